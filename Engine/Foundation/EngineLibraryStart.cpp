@@ -1,0 +1,1 @@
+// Start of the Engine library: what runs when the library is loaded.

@@ -1,0 +1,32 @@
+#pragma once
+// Special folders in place of the Windows shell folders, and folder helpers.
+
+#include "Platform/KyPlatformExport.h"
+
+#include <filesystem>
+#include <string>
+
+namespace KyFolders {
+
+// The user's local application-data folder (XDG data home); empty when it
+// cannot be determined.
+KYPLATFORM_API std::wstring LocalAppData();
+// The user's documents folder; empty when it cannot be determined.
+KYPLATFORM_API std::wstring Documents();
+
+// The file of the loaded module (executable or shared library) that contains
+// the address, and the folder that holds it; empty when unknown.
+KYPLATFORM_API std::wstring ModulePath(const void* addressInModule);
+KYPLATFORM_API std::wstring ModuleFolder(const void* addressInModule);
+
+// Creates the folder and every missing parent; true when it exists afterwards.
+KYPLATFORM_API bool CreateFolders(const std::wstring& folder);
+
+// A wide path as a filesystem path (UTF-8 on disk), and back.
+KYPLATFORM_API std::filesystem::path ToPath(const std::wstring& path);
+KYPLATFORM_API std::wstring FromPath(const std::filesystem::path& path);
+
+// Joins two path parts with one '/'.
+KYPLATFORM_API std::wstring Join(const std::wstring& folder, const std::wstring& name);
+
+} // namespace KyFolders

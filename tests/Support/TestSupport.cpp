@@ -1,0 +1,97 @@
+#include "tests/Support/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+
+namespace KyTest {
+
+namespace {
+
+std::mutex g_boxMutex;
+std::vector<KyUi::MessageBoxRequest> g_boxes;
+std::function<int(const KyUi::MessageBoxRequest&)> g_answer;
+
+std::filesystem::path FromEnvironment(const char* name)
+{
+    const char* value = std::getenv(name);
+    if (!value || !*value)
+        throw std::runtime_error(std::string(name) + " is not set; run the tests through ctest");
+    return value;
+}
+
+} // namespace
+
+std::filesystem::path TemporaryHome()
+{
+    return FromEnvironment("KY_TEST_HOME");
+}
+
+std::filesystem::path MakeTemporaryFolder(const std::string& name)
+{
+    std::filesystem::path folder = TemporaryHome() / "work" / name;
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+std::filesystem::path TestDataDir()
+{
+    return FromEnvironment("KY_TEST_DATA_DIR");
+}
+
+std::filesystem::path BinaryDir()
+{
+    return FromEnvironment("KY_BIN_DIR");
+}
+
+std::vector<KyUi::MessageBoxRequest> MessageBoxes()
+{
+    std::lock_guard lock(g_boxMutex);
+    return g_boxes;
+}
+
+void ClearMessageBoxes()
+{
+    std::lock_guard lock(g_boxMutex);
+    g_boxes.clear();
+}
+
+void SetMessageBoxAnswer(std::function<int(const KyUi::MessageBoxRequest&)> answer)
+{
+    std::lock_guard lock(g_boxMutex);
+    g_answer = std::move(answer);
+}
+
+int AnswerMessageBox(const KyUi::MessageBoxRequest& request)
+{
+    std::function<int(const KyUi::MessageBoxRequest&)> answer;
+    {
+        std::lock_guard lock(g_boxMutex);
+        g_boxes.push_back(request);
+        answer = g_answer;
+    }
+    return answer ? answer(request) : KyUi::FirstButton(request.type);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& bytes)
+{
+    if (path.has_parent_path())
+        std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace KyTest

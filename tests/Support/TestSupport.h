@@ -1,0 +1,37 @@
+#pragma once
+// Helpers shared by the test programs.
+
+#include "Platform/Ui/KyMessageBox.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace KyTest {
+
+// The fresh temporary home of this test process (HOME and the XDG folders lie
+// below it).
+std::filesystem::path TemporaryHome();
+
+// A new empty folder below the temporary home.
+std::filesystem::path MakeTemporaryFolder(const std::string& name);
+
+// tests/data of the source tree (KY_TEST_DATA_DIR).
+std::filesystem::path TestDataDir();
+
+// The folder of the built binaries (KY_BIN_DIR).
+std::filesystem::path BinaryDir();
+
+// Every message box asked for since the last ClearMessageBoxes.
+std::vector<KyUi::MessageBoxRequest> MessageBoxes();
+void ClearMessageBoxes();
+
+// How boxes are answered; by default with the first button of each box.
+void SetMessageBoxAnswer(std::function<int(const KyUi::MessageBoxRequest&)> answer);
+
+// Writes bytes to a file, creating its folder.
+void WriteFile(const std::filesystem::path& path, const std::string& bytes);
+std::string ReadFile(const std::filesystem::path& path);
+
+} // namespace KyTest
