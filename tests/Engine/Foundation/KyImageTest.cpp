@@ -192,6 +192,7 @@ TEST(KyImage, PixelAccessByDepth)
     EXPECT_EQ(palette.IsGrayScale(), 0);
 
     CKyImage mono(9, 1, 1, 0);
+    mono.Clear(0); // new pixels are undefined
     mono.SetPaletteColor(1, 255, 255, 255);
     mono.SetPixelIndex(8, 0, 1);
     EXPECT_EQ(mono.GetBits(0)[1], 0x80);
