@@ -181,14 +181,18 @@ TEST_F(TransactionThreadTest, AReplyThatCameBeforeTheRequestIsDropped)
 
 TEST_F(TransactionThreadTest, AFloodFailsTheRequestWithinItsWaitsAndLeavesTheLinkUsable)
 {
-    m_panel.Queue(Script::FloodOf(40000));
+    // Every send of the request is answered with a flood.
+    for (int i = 0; i <= kRetries; ++i)
+        m_panel.Queue(Script::FloodOf(30000));
     int32_t value = -7;
     const Stopwatch watch;
     EXPECT_EQ(m_message.ReadZWord(kWordAddress, &value), MCU_ERR_REPLY);
     EXPECT_LE(watch.Elapsed(), std::chrono::milliseconds(kTimeoutMs * (kRetries + 1)) + kSlack);
     EXPECT_EQ(value, -7);
-    // Let the rest of the flood drain, then the link works again.
-    std::this_thread::sleep_for(200ms);
+    // Once the flood has drained the link works again.
+    m_panel.ClearScripts();
+    EXPECT_TRUE(m_panel.WaitUntilSent(5s));
+    std::this_thread::sleep_for(100ms);
     m_message.Reconnect();
     m_panel.SetWord(Area::Z, kWordAddress, 0x0101);
     EXPECT_EQ(m_message.ReadZWord(kWordAddress, &value), MCU_OK);

@@ -159,6 +159,18 @@ void StagePanelSimulator::Queue(Fault fault, int count)
     }
 }
 
+void StagePanelSimulator::ClearScripts()
+{
+    std::lock_guard lock(m_mutex);
+    m_scripts.clear();
+}
+
+bool StagePanelSimulator::WaitUntilSent(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, timeout, [this] { return m_outgoing.empty() && !m_writing; });
+}
+
 void StagePanelSimulator::SetSilent(bool silent)
 {
     std::lock_guard lock(m_mutex);
@@ -410,8 +422,15 @@ void StagePanelSimulator::WriteDue()
                 return;
             bytes = std::move(m_outgoing.front().bytes);
             m_outgoing.pop_front();
+            m_writing = true;
         }
-        if (!WriteAll(bytes))
+        const bool written = WriteAll(bytes);
+        {
+            std::lock_guard lock(m_mutex);
+            m_writing = false;
+            m_changed.notify_all();
+        }
+        if (!written)
             return;
     }
 }

@@ -107,6 +107,10 @@ public:
     // answered normally again.
     void Queue(Script script);
     void Queue(Fault fault, int count = 1);
+    // Drops the scripts that have not been used.
+    void ClearScripts();
+    // Waits until every scheduled reply has been written; false on time-out.
+    bool WaitUntilSent(std::chrono::milliseconds timeout) const;
     // A silent panel answers nothing until it is switched back.
     void SetSilent(bool silent);
 
@@ -159,6 +163,7 @@ private:
     bool m_silent = false;
     std::vector<Request> m_requests;
     std::deque<Outgoing> m_outgoing;
+    bool m_writing = false;
     bool m_hangUp = false;
     bool m_stop = false;
 

@@ -47,6 +47,24 @@ TEST_F(OneAxisPanelTest, ALostLinkStopsEveryExportUntilReConnect)
     EXPECT_EQ(value, 88);
 }
 
+TEST_F(OneAxisPanelTest, AFloodGivesReplyErrorWithinItsWaitsAndTheLinkRecovers)
+{
+    for (int i = 0; i <= kRetries; ++i)
+        m_panel.Queue(Script::FloodOf(30000));
+    int value = -7;
+    const Stopwatch watch;
+    EXPECT_EQ(mcu1_get_d_variable(3, &value), MCU_ERR_REPLY);
+    EXPECT_LE(watch.Elapsed(), kTransactionBound);
+    EXPECT_EQ(value, -7);
+    m_panel.ClearScripts();
+    EXPECT_TRUE(m_panel.WaitUntilSent(5s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(mcu1_re_connect(), MCU_OK);
+    m_panel.SetLong(Area::F, 7168 + 12, 31);
+    EXPECT_EQ(mcu1_get_d_variable(3, &value), MCU_OK);
+    EXPECT_EQ(value, 31);
+}
+
 TEST_F(OneAxisPanelTest, WithoutResendsASilentPanelNeverLosesTheLink)
 {
     EXPECT_EQ(mcu1_timeout_set(50, 0), 0);
@@ -79,7 +97,6 @@ TEST_F(OneAxisPanelTest, FaultsGiveTheirCodesThroughTheExports)
         {"NoEotOnce", Script::Of(Fault::NoEot), [](int* v) { return mcu1_get_y_point(2, v); }, MCU_OK},
         {"LateOnce", Script::Of(Fault::Late, kTimeoutMs * 3 / 2), [](int* v) { return mcu1_read_motor_position(v); }, MCU_OK},
         {"SplitReply", Script::Of(Fault::Split, 10), [](int* v) { return mcu1_read_current_position(v); }, MCU_OK},
-        {"Flood", Script::FloodOf(30000), [](int* v) { return mcu1_get_d_variable(3, v); }, MCU_ERR_REPLY},
     };
     // X1 reads "00FF", whose checksum "5E" has a letter digit.
     m_panel.SetWord(Area::Z, 1186, 0x00FF);

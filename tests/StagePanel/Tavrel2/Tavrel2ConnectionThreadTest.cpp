@@ -156,6 +156,24 @@ TEST_F(PanelTest, ALostLinkStopsEveryExportUntilReConnect)
     EXPECT_EQ(value, 77);
 }
 
+TEST_F(PanelTest, AFloodGivesReplyErrorWithinItsWaitsAndTheLinkRecovers)
+{
+    for (int i = 0; i <= kRetries; ++i)
+        m_panel.Queue(Script::FloodOf(30000));
+    int value = -7;
+    const Stopwatch watch;
+    EXPECT_EQ(mcu_get_p_variable(m_handle, 3, &value, 0), MCU_ERR_REPLY);
+    EXPECT_LE(watch.Elapsed(), kTransactionBound);
+    EXPECT_EQ(value, -7);
+    m_panel.ClearScripts();
+    EXPECT_TRUE(m_panel.WaitUntilSent(5s));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(re_connect(m_handle), MCU_OK);
+    m_panel.SetLong(Area::F, 0x1000 + 24, 31);
+    EXPECT_EQ(mcu_get_p_variable(m_handle, 3, &value, 0), MCU_OK);
+    EXPECT_EQ(value, 31);
+}
+
 TEST_F(PanelTest, WithoutResendsASilentPanelNeverLosesTheLink)
 {
     EXPECT_EQ(mcu_timeout_set(m_handle, 50, 0), 0);
@@ -194,7 +212,6 @@ TEST_F(PanelTest, FaultsGiveTheirCodesThroughTheExports)
         {"ShortRangeReply", Script::Of(Fault::ShortData), [](MCU_HANDLE h, int* v) { return mcu_get_l_variables(h, 0, 1, v); }, MCU_ERR_REPLY},
         {"NoEotOnce", Script::Of(Fault::NoEot), [](MCU_HANDLE h, int* v) { return mcu_get_x_point(h, 3, v); }, MCU_OK},
         {"LateOnce", Script::Of(Fault::Late, kTimeoutMs * 3 / 2), [](MCU_HANDLE h, int* v) { return mcu_read_acc_dec_para(h, v, 1); }, MCU_OK},
-        {"Flood", Script::FloodOf(30000), [](MCU_HANDLE h, int* v) { return mcu_get_p_variable(h, 3, v, 0); }, MCU_ERR_REPLY},
     };
     for (const Case& c : cases) {
         m_panel.Queue(c.script);
