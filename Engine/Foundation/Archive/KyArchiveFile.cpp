@@ -40,7 +40,7 @@ bool WriteAll(int descriptor, std::string_view bytes)
 
 std::optional<std::filesystem::path> ResolveKey(std::wstring_view folder, std::wstring_view key)
 {
-    if (folder.empty() || key.empty() || IsSeparator(key.front()))
+    if (folder.empty() || key.empty() || IsSeparator(key.front()) || IsSeparator(key.back()))
         return std::nullopt;
     if (key.size() >= 2 && key[1] == L':')
         return std::nullopt;

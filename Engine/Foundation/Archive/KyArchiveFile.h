@@ -21,8 +21,8 @@ namespace KyArchive {
 
 // The file of archive `key` in `folder`: the folder, then the key, whose '\' and
 // '/' name subfolders. No path for an empty folder (not known yet), an empty key,
-// a key that is a full path, or a key with a ".." part, which would leave the
-// folder.
+// a key that is a full path or ends in a separator, or a key with a ".." part,
+// which would leave the folder.
 std::optional<std::filesystem::path> ResolveKey(std::wstring_view folder, std::wstring_view key);
 
 // The file bytes of an archive text, and back: the encoding of the format and

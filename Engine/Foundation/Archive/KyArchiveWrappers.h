@@ -79,7 +79,8 @@ struct HashMap
         boost::serialization::collection_size_type count;
         ar >> count;
         if (ar.GetFormat().mapBucketCount) {
-            boost::serialization::collection_size_type buckets;
+            // Not an element count: it is not bounded by what is left of the text.
+            std::size_t buckets = 0;
             ar >> buckets;
         }
         boost::serialization::item_version_type itemVersion(0);
