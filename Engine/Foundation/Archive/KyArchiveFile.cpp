@@ -62,7 +62,11 @@ std::optional<std::filesystem::path> ResolveKey(std::wstring_view folder, std::w
     }
     if (relative.empty())
         return std::nullopt;
-    return KyFolders::ToPath(std::wstring(folder)) / KyFolders::ToPath(relative);
+    try {
+        return KyFolders::ToPath(std::wstring(folder)) / KyFolders::ToPath(relative);
+    } catch (const KyText::ConversionError&) {
+        return std::nullopt;
+    }
 }
 
 // The files have always been written in text mode, so every line end is CR LF;

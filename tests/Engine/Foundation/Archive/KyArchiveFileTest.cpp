@@ -57,6 +57,7 @@ TEST(KyArchiveFileTest, KeysStayInsideTheFolder)
         {L"C:\\x", std::nullopt},
         {L"Macro/", std::nullopt},
         {std::wstring(L"a\0b", 3), std::nullopt},
+        {std::wstring(1, static_cast<wchar_t>(0xD800)), std::nullopt},
     };
     for (const auto& [key, expected] : cases) {
         const auto path = KyArchive::ResolveKey(folder, key);
@@ -105,6 +106,20 @@ TEST(KyArchiveFileTest, FailedWritesLeaveTheOldFileAsItWas)
     EXPECT_FALSE(KyArchive::SaveObject(folder / "missing" / "Note", Note{3, L"x"}, kEngineFormat));
     EXPECT_EQ(KyTest::ReadFile(folder / "plain"), "not a folder");
     EXPECT_EQ(FilesIn(folder), 2u);
+}
+
+TEST(KyArchiveFileTest, AFullDiskLeavesTheOldFileAndNoTemporaryFile)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("full");
+    const auto file = folder / "Note";
+    ASSERT_TRUE(KyArchive::SaveObject(file, Note{1, L"short"}, kEngineFormat));
+    const std::string before = KyTest::ReadFile(file);
+    {
+        const KyTest::ScopedFileSizeLimit limit(4096);
+        EXPECT_FALSE(KyArchive::SaveObject(file, Note{2, std::wstring(20000, L'x')}, kEngineFormat));
+    }
+    EXPECT_EQ(KyTest::ReadFile(file), before);
+    EXPECT_EQ(FilesIn(folder), 1u);
 }
 
 TEST(KyArchiveFileTest, MissingDamagedAndForeignFilesDoNotLoad)
