@@ -7,6 +7,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 // Bounded waits for the animation: one run takes 1.5 seconds.
@@ -29,14 +31,17 @@ int CountShownSplashes()
     return count;
 }
 
-// Pixels of the colour inside the rectangle of the canvas picture.
+// Pixels near the colour (every channel within 96) inside the rectangle.
 int CountPixels(const QImage& image, const QRect& area, const QColor& colour)
 {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == colour)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) <= 96 && std::abs(pixel.green() - colour.green()) <= 96 &&
+                std::abs(pixel.blue() - colour.blue()) <= 96)
                 ++count;
+        }
     return count;
 }
 
@@ -159,10 +164,9 @@ TEST(EngineApplicationSplashTest, InformationTextIsDrawnOnlyWhenSet)
     const QImage withText = splash->GetCanvas()->grab().toImage();
     const QImage emptyImage = empty.convertToFormat(QImage::Format_RGB32);
     const QImage textImage = withText.convertToFormat(QImage::Format_RGB32);
-    // Black text on the white look of type 4, right of the corner picture.
-    const QRect right(190, 10, 200, 14);
-    EXPECT_EQ(CountPixels(emptyImage, right, Qt::black), 0);
-    EXPECT_GT(CountPixels(textImage, right, Qt::black) + CountPixels(textImage, textArea, Qt::black), 0);
+    // Black text on the white look of type 4; the pictures there hold no black.
+    EXPECT_EQ(CountPixels(emptyImage, textArea, Qt::black), 0);
+    EXPECT_GT(CountPixels(textImage, textArea, Qt::black), 20);
     manager->CloseSplash();
     QTRY_COMPARE_WITH_TIMEOUT(CountShownSplashes(), 0, kRunWaitMs);
     // Without a splash both do nothing.
