@@ -2,7 +2,6 @@
 namespace KyImaging {
 std::unique_ptr<Codec> MakeGifCodec() { return nullptr; }
 std::unique_ptr<Codec> MakeIcoCodec() { return nullptr; }
-std::unique_ptr<Codec> MakeTiffCodec() { return nullptr; }
 std::unique_ptr<Codec> MakeTgaCodec() { return nullptr; }
 std::unique_ptr<Codec> MakePcxCodec() { return nullptr; }
 std::unique_ptr<Codec> MakeWbmpCodec() { return nullptr; }

@@ -93,6 +93,23 @@ void JpegSize(Bytes& b, uint32_t w, uint32_t h)
     PutBe16(b, at + 7, w);
 }
 
+// The width and length entries of the first directory of a little-endian TIFF.
+void TiffSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    ASSERT_EQ(b[0], 'I');
+    const uint32_t ifd = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    const uint32_t count = uint32_t(b.at(ifd)) | uint32_t(b.at(ifd + 1)) << 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        const uint32_t tag = uint32_t(b.at(entry)) | uint32_t(b.at(entry + 1)) << 8;
+        if (tag == 256 || tag == 257) {
+            PutLe16(b, entry + 2, 4); // LONG
+            PutLe32(b, entry + 4, 1);
+            PutLe32(b, entry + 8, tag == 256 ? w : h);
+        }
+    }
+}
+
 struct Broken
 {
     const char* name;
@@ -203,6 +220,8 @@ const Broken kBroken[] = {
     {"png24", 4, 24, PngSize},
     {"png4", 4, 4, PngSize},
     {"jpg", 3, 24, JpegSize},
+    {"tif24", 6, 24, TiffSize},
+    {"tif1", 6, 1, TiffSize},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageBadInput, testing::ValuesIn(kBroken),

@@ -83,6 +83,8 @@ const RoundTrip kRoundTrips[] = {
     {1, "bmp", 8, true, 8, 0},    {1, "bmp", 24, false, 24, 0},  {4, "png", 1, false, 1, 0},
     {4, "png", 4, false, 4, 0},   {4, "png", 8, false, 8, 0},    {4, "png", 8, true, 8, 0},
     {4, "png", 24, false, 24, 0}, {3, "jpg", 8, true, 8, 1.5},   {3, "jpg", 24, false, 24, 2.5},
+    {6, "tif", 1, false, 1, 0},   {6, "tif", 4, false, 4, 0},    {6, "tif", 8, false, 8, 0},
+    {6, "tif", 8, true, 8, 0},    {6, "tif", 24, false, 24, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageRoundTrip, testing::ValuesIn(kRoundTrips),
@@ -118,7 +120,7 @@ TEST_P(KyImageAlphaRoundTrip, KeepsTheAlphaPlane)
     EXPECT_TRUE(SamePixels(reread, image));
 }
 
-const AlphaTrip kAlphaTrips[] = {{1, "bmp"}, {4, "png"}};
+const AlphaTrip kAlphaTrips[] = {{1, "bmp"}, {4, "png"}, {6, "tif"}};
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageAlphaRoundTrip, testing::ValuesIn(kAlphaTrips),
                          [](const testing::TestParamInfo<AlphaTrip>& info) { return std::string(info.param.ext); });
@@ -153,6 +155,52 @@ TEST(KyImageFormats, JpegQualityAndScale)
     ASSERT_EQ(scaled.Load(Wide(folder / "high.jpg"), 3), 1);
     EXPECT_EQ(scaled.GetWidth(), 16u);
     EXPECT_EQ(scaled.GetHeight(), 12u);
+}
+
+TEST(KyImageFormats, TiffCompressionOptionsAndPages)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("tiffoptions");
+    CKyImage image;
+    FillPattern(image, 33, 21, 24);
+    struct Scheme
+    {
+        uint32_t compression;
+        bool exact;
+    };
+    for (const Scheme s : {Scheme{1, true}, Scheme{5, true}, Scheme{8, true}, Scheme{32773, true}, Scheme{7, false}}) {
+        SCOPED_TRACE(testing::Message() << "compression " << s.compression);
+        ASSERT_EQ(image.SetCodecOption(s.compression, 6), 1);
+        ASSERT_EQ(image.Save(Wide(folder / "c.tif"), 6), 1) << image.GetLastError();
+        CKyImage reread(Wide(folder / "c.tif"), 6);
+        ASSERT_EQ(reread.IsValid(), 1) << reread.GetLastError();
+        if (s.exact)
+            EXPECT_TRUE(SamePixels(reread, image));
+        else
+            EXPECT_LT(Compare(reread, image).mean, 8);
+    }
+    CKyImage mono;
+    FillPattern(mono, 40, 9, 1);
+    mono.SetCodecOption(4, 6); // CCITT group 4
+    ASSERT_EQ(mono.Save(Wide(folder / "fax.tif"), 6), 1) << mono.GetLastError();
+    CKyImage fax(Wide(folder / "fax.tif"), 6);
+    EXPECT_TRUE(SamePixels(fax, mono));
+    image.SetCodecOption(4, 6);
+    EXPECT_EQ(image.Save(Wide(folder / "fax24.tif"), 6), 0) << "fax codes take 1-bit pictures only";
+
+    // A file of three pages: each is a frame.
+    ASSERT_EQ(KyImageTest::RunProgram({"/usr/bin/convert", "-size", "8x6", "xc:red", "xc:lime", "xc:blue",
+                                       (folder / "pages.tif").string()}),
+              0);
+    CKyImage pages;
+    ASSERT_EQ(pages.Load(Wide(folder / "pages.tif"), 6), 1) << pages.GetLastError();
+    EXPECT_EQ(pages.GetNumFrames(), 3);
+    EXPECT_EQ(pages.GetPixelColor(0, 0).rgbRed, 255);
+    pages.SetFrame(2);
+    ASSERT_EQ(pages.Load(Wide(folder / "pages.tif"), 6), 1);
+    EXPECT_EQ(pages.GetPixelColor(0, 0).rgbBlue, 255);
+    EXPECT_EQ(pages.GetPixelColor(0, 0).rgbRed, 0);
+    pages.SetFrame(3);
+    EXPECT_EQ(pages.Load(Wide(folder / "pages.tif"), 6), 0);
 }
 
 TEST(KyImageFormats, PaletteImagesBecomeColourJpegs)

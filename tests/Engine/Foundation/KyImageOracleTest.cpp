@@ -56,7 +56,9 @@ const Written kWritten[] = {
     {1, "bmp", 8, false, Reader::Magick, 0}, {4, "png", 1, false, Reader::Pillow, 0},
     {4, "png", 4, false, Reader::Pillow, 0}, {4, "png", 8, true, Reader::Pillow, 0},
     {4, "png", 24, false, Reader::Pillow, 0}, {3, "jpg", 24, false, Reader::Pillow, 1},
-    {3, "jpg", 8, true, Reader::Magick, 1},
+    {3, "jpg", 8, true, Reader::Magick, 1},   {6, "tif", 1, false, Reader::Pillow, 0},
+    {6, "tif", 4, false, Reader::Pillow, 0}, {6, "tif", 8, true, Reader::Pillow, 0},
+    {6, "tif", 8, false, Reader::Magick, 0}, {6, "tif", 24, false, Reader::Pillow, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageReadByOthers, testing::ValuesIn(kWritten),
@@ -77,6 +79,9 @@ struct Foreign
     const char* how;
     const char* ext;
     int tolerance;
+    // The other library shows the rows as stored, where the file's orientation
+    // says they run from the bottom.
+    bool flipped = false;
 };
 
 void PrintTo(const Foreign& c, std::ostream* os) { *os << c.name; }
@@ -129,6 +134,8 @@ TEST_P(KyImageReadsOthers, SamePicture)
         ASSERT_TRUE(ReadWithPillow(path, theirs));
     else
         ASSERT_TRUE(ReadWithMagick(path, 39, 27, theirs));
+    if (c.flipped)
+        ours.Flip();
     EXPECT_TRUE(Matches(ours, theirs, c.tolerance));
 }
 
@@ -151,6 +158,18 @@ const Foreign kForeign[] = {
     {"jpg_pillow_progressive", 3, Reader::Pillow, "opts = {'progressive': True, 'quality': 80}", "jpg", 2},
     {"jpg_pillow_gray", 3, Reader::Pillow, "im = im.convert('L')", "jpg", 2},
     {"jpg_pillow_cmyk", 3, Reader::Pillow, "im = im.convert('CMYK')", "jpg", 3},
+    {"tif_pillow_raw", 6, Reader::Pillow, "pass", "tif", 0},
+    {"tif_pillow_lzw", 6, Reader::Pillow, "opts = {'compression': 'tiff_lzw'}", "tif", 0},
+    {"tif_pillow_deflate_gray", 6, Reader::Pillow, "im = im.convert('L'); opts = {'compression': 'tiff_adobe_deflate'}", "tif", 0},
+    {"tif_pillow_group4", 6, Reader::Pillow, "im = im.convert('1'); opts = {'compression': 'group4'}", "tif", 0},
+    {"tif_pillow_palette", 6, Reader::Pillow, "im = im.convert('P', palette=Image.ADAPTIVE, colors=50)", "tif", 0},
+    {"tif_pillow_jpeg", 6, Reader::Pillow, "opts = {'compression': 'jpeg'}", "tif", 3},
+    {"tif_pillow_rgba", 6, Reader::Pillow, "im = im.convert('RGBA'); im.putalpha(200)", "tif", 0},
+    {"tif_magick_tiled", 6, Reader::Magick, "-define tiff:tile-geometry=16x16", "tif", 0},
+    {"tif_magick_planar", 6, Reader::Magick, "-interlace plane", "tif", 0},
+    {"tif_magick_16bit", 6, Reader::Magick, "-depth 16", "tif", 1},
+    {"tif_magick_cmyk", 6, Reader::Magick, "-colorspace CMYK", "tif", 2},
+    {"tif_magick_bottom_up", 6, Reader::Magick, "-orient bottom-left", "tif", 0, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageReadsOthers, testing::ValuesIn(kForeign),
