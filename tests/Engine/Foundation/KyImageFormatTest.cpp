@@ -84,7 +84,16 @@ const RoundTrip kRoundTrips[] = {
     {4, "png", 4, false, 4, 0},   {4, "png", 8, false, 8, 0},    {4, "png", 8, true, 8, 0},
     {4, "png", 24, false, 24, 0}, {3, "jpg", 8, true, 8, 1.5},   {3, "jpg", 24, false, 24, 2.5},
     {6, "tif", 1, false, 1, 0},   {6, "tif", 4, false, 4, 0},    {6, "tif", 8, false, 8, 0},
-    {6, "tif", 8, true, 8, 0},    {6, "tif", 24, false, 24, 0},
+    {6, "tif", 8, true, 8, 0},    {6, "tif", 24, false, 24, 0},  {2, "gif", 1, false, 1, 0},
+    {2, "gif", 4, false, 4, 0},   {2, "gif", 8, false, 8, 0},    {2, "gif", 8, true, 8, 0},
+    {2, "gif", 24, false, 8, 5},  {5, "ico", 1, false, 1, 0},    {5, "ico", 4, false, 4, 0},
+    {5, "ico", 8, false, 8, 0},   {5, "ico", 24, false, 24, 0},  {7, "tga", 4, false, 8, 0},
+    {7, "tga", 8, false, 8, 0},   {7, "tga", 8, true, 8, 0},     {7, "tga", 24, false, 24, 0},
+    {8, "pcx", 1, false, 1, 0},   {8, "pcx", 4, false, 4, 0},    {8, "pcx", 8, false, 8, 0},
+    {8, "pcx", 8, true, 8, 0},    {8, "pcx", 24, false, 24, 0},  {9, "wbmp", 1, false, 1, 0},
+    {14, "pnm", 1, false, 1, 0},  {14, "pnm", 4, false, 24, 0},  {14, "pnm", 8, true, 8, 0},
+    {14, "pnm", 24, false, 24, 0}, {15, "ras", 1, false, 1, 0},  {15, "ras", 4, false, 8, 0},
+    {15, "ras", 8, false, 8, 0},  {15, "ras", 24, false, 24, 0}, {13, "pgx", 8, true, 8, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageRoundTrip, testing::ValuesIn(kRoundTrips),
@@ -120,7 +129,7 @@ TEST_P(KyImageAlphaRoundTrip, KeepsTheAlphaPlane)
     EXPECT_TRUE(SamePixels(reread, image));
 }
 
-const AlphaTrip kAlphaTrips[] = {{1, "bmp"}, {4, "png"}, {6, "tif"}};
+const AlphaTrip kAlphaTrips[] = {{1, "bmp"}, {4, "png"}, {6, "tif"}, {7, "tga"}, {5, "ico"}};
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageAlphaRoundTrip, testing::ValuesIn(kAlphaTrips),
                          [](const testing::TestParamInfo<AlphaTrip>& info) { return std::string(info.param.ext); });
