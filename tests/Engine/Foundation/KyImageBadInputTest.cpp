@@ -157,6 +157,27 @@ void PsdSize(Bytes& b, uint32_t w, uint32_t h)
     PutBe32(b, 18, w);
 }
 
+void Jpeg2000Size(Bytes& b, uint32_t w, uint32_t h)
+{
+    const size_t at = Find(b, "\xFF\x51");
+    ASSERT_NE(at, std::string::npos);
+    PutBe32(b, at + 6, w); // Xsiz, with the offsets at 0
+    PutBe32(b, at + 10, h);
+}
+
+// The sizes in MNG's header and in its picture's header, with their checksums.
+void MngSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    for (const char* chunk : {"MHDR", "IHDR"}) {
+        const size_t at = Find(b, chunk);
+        ASSERT_NE(at, std::string::npos);
+        const uint32_t length = uint32_t(b[at - 4]) << 24 | uint32_t(b[at - 3]) << 16 | uint32_t(b[at - 2]) << 8 | b[at - 1];
+        PutBe32(b, at + 4, w);
+        PutBe32(b, at + 8, h);
+        PutBe32(b, at + 4 + length, Crc32(b.data() + at, 4 + length));
+    }
+}
+
 // Text headers: the header is written again with the new numbers.
 void ReplaceHeader(Bytes& b, size_t oldLength, const std::string& header)
 {
@@ -299,6 +320,8 @@ TEST_P(KyImageBadInput, WrongZeroAndEnormousSizesAreRejected)
         {400, 30, "ten times the columns"}, {65535, 65535, "65535 square"}, {30000, 30000, "30000 square"},
         {0x7FFFFFFF, 1, "widest"},     {1, 0x7FFFFFFF, "tallest"},      {0xFFFFFFFF, 0xFFFFFFFF, "all bits"},
     };
+    if (!GetParam().setSize)
+        GTEST_SKIP() << "the picture's size is the reader's choice";
     for (const Size& s : sizes) {
         Bytes bytes = valid;
         GetParam().setSize(bytes, s.width, s.height);
@@ -356,6 +379,11 @@ const Broken kBroken[] = {
     {"tga_rle", 7, 24, TgaSize, [] { return FromMagick("-compress RLE", "tga"); }},
     {"ras_rle", 15, 24, RasSize, [] { return FromMagick("-compress RLE", "ras"); }},
     {"pcx_magick", 8, 24, PcxSize, [] { return FromMagick("", "pcx"); }},
+    {"jp2", 11, 24, Jpeg2000Size},
+    {"j2c", 12, 8, Jpeg2000Size},
+    {"mng", 17, 24, MngSize},
+    {"dng", 19, 24, TiffSize, [] { return SyntheticNegative(40, 30); }},
+    {"wmf", 10, 24, nullptr, [] { return GreenRectangleMetafile(true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageBadInput, testing::ValuesIn(kBroken),

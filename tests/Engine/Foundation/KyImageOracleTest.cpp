@@ -70,7 +70,9 @@ const Written kWritten[] = {
     {14, "ppm", 24, false, Reader::Pillow, 0}, {14, "ppm", 4, false, Reader::Magick, 0},
     {15, "ras", 1, false, Reader::Magick, 0}, {15, "ras", 8, false, Reader::Pillow, 0},
     {15, "ras", 24, false, Reader::Pillow, 0}, {15, "ras", 24, false, Reader::Magick, 0},
-    {13, "pgx", 8, true, Reader::Magick, 0},
+    {13, "pgx", 8, true, Reader::Magick, 0},  {11, "jp2", 24, false, Reader::Pillow, 1},
+    {11, "jp2", 8, true, Reader::Magick, 1},  {12, "j2k", 24, false, Reader::Pillow, 1},
+    {12, "j2c", 8, true, Reader::Magick, 1},  {17, "mng", 24, false, Reader::Magick, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageReadByOthers, testing::ValuesIn(kWritten),
@@ -220,6 +222,14 @@ const Foreign kForeign[] = {
     {"psd_magick_16bit", 20, Reader::Magick, "-depth 16", "psd", 1},
     {"psd_magick_cmyk", 20, Reader::Magick, "-colorspace CMYK", "psd", 2, false, true},
     {"psd_magick_mono", 20, Reader::Magick, "-monochrome", "psd", 0, false, true},
+    {"jp2_pillow_lossless", 11, Reader::Pillow, "pass", "jp2", 0},
+    {"jp2_pillow_lossy", 11, Reader::Pillow, "opts = {'quality_mode': 'rates', 'quality_layers': [20]}", "jp2", 0},
+    {"j2k_pillow_gray", 12, Reader::Pillow, "im = im.convert('L')", "j2k", 0},
+    {"jp2_pillow_rgba", 11, Reader::Pillow, "im = im.convert('RGBA'); im.putalpha(170)", "jp2", 0},
+    {"j2k_magick", 12, Reader::Magick, "-quality 40", "j2k", 0},
+    {"mng_magick", 17, Reader::Magick, "pass", "mng", 0},
+    {"mng_magick_palette", 17, Reader::Magick, "-colors 40 -type Palette", "mng", 0},
+    {"jng_magick", 17, Reader::Magick, "-quality 90", "jng", 3},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageReadsOthers, testing::ValuesIn(kForeign),
