@@ -119,6 +119,98 @@ struct Component
     }
 };
 
+// The code stream of a JP2 file: the contents of its "jp2c" box.
+bool FindCodestream(const uint8_t* data, uint64_t size, uint64_t& start, uint64_t& length)
+{
+    uint64_t at = 0;
+    while (at + 8 <= size) {
+        uint64_t box = Be32(data + at);
+        uint64_t header = 8;
+        if (box == 1) {
+            if (at + 16 > size)
+                return false;
+            box = uint64_t(Be32(data + at + 8)) << 32 | Be32(data + at + 12);
+            header = 16;
+        } else if (box == 0) {
+            box = size - at;
+        }
+        if (box < header || box > size - at)
+            return false;
+        if (std::memcmp(data + at + 4, "jp2c", 4) == 0) {
+            start = at + header;
+            length = box - header;
+            return true;
+        }
+        at += box;
+    }
+    return false;
+}
+
+// OpenJPEG decodes a code stream that ends early, or lacks tiles, without a
+// word: the tile-parts are walked here first, and every tile of the picture's
+// grid must have one that lies within the file.
+void CheckTiles(ByteSource& source, uint32_t type)
+{
+    const uint8_t* file = source.Map();
+    if (!file)
+        throw CodecError("the file cannot be read");
+    uint64_t start = 0, size = source.Size();
+    if (type == FormatJp2 && !FindCodestream(file, source.Size(), start, size))
+        throw CodecError("JPEG 2000: the file holds no code stream");
+    const uint8_t* data = file + start;
+    auto fail = [] { throw CodecError("JPEG 2000: the code stream is truncated or lacks tiles"); };
+    if (size < 4 || Be16(data) != 0xFF4F)
+        fail();
+    // The main header: marker segments up to the first tile-part.
+    uint64_t at = 2;
+    uint64_t tiles = 0;
+    while (true) {
+        if (at + 4 > size)
+            fail();
+        const uint16_t marker = Be16(data + at);
+        if (marker == 0xFF90)
+            break;
+        const uint16_t length = Be16(data + at + 2);
+        if ((marker >> 8) != 0xFF || length < 2 || at + 2 + length > size)
+            fail();
+        if (marker == 0xFF51 && length >= 38) {
+            // Rsiz, then the picture's size, its offset, the tile size and the tile offset.
+            const uint8_t* siz = data + at + 4;
+            const uint64_t width = Be32(siz + 2), height = Be32(siz + 6);
+            const uint64_t tileWidth = Be32(siz + 18), tileHeight = Be32(siz + 22);
+            const uint64_t x0 = Be32(siz + 26), y0 = Be32(siz + 30);
+            if (tileWidth == 0 || tileHeight == 0 || width <= x0 || height <= y0)
+                fail();
+            tiles = ((width - x0 + tileWidth - 1) / tileWidth) * ((height - y0 + tileHeight - 1) / tileHeight);
+            if (tiles > 65535)
+                fail();
+        }
+        at += 2 + length;
+    }
+    if (tiles == 0)
+        fail();
+    std::vector<bool> seen(tiles, false);
+    // Tile-parts: SOT with its tile and length (0: up to the end of the stream).
+    while (at + 12 <= size && Be16(data + at) == 0xFF90) {
+        const uint16_t tile = Be16(data + at + 4);
+        const uint64_t length = Be32(data + at + 6);
+        if (tile >= tiles)
+            fail();
+        if (length == 0) {
+            seen[tile] = true;
+            at = size;
+            break;
+        }
+        if (length < 14 || at + length > size)
+            fail();
+        seen[tile] = true;
+        at += length;
+    }
+    for (bool present : seen)
+        if (!present)
+            fail();
+}
+
 class Jpeg2000Codec final : public Codec
 {
 public:
@@ -158,6 +250,7 @@ public:
         opj_stream_set_skip_function(stream.get(), SkipIn);
         opj_stream_set_seek_function(stream.get(), SeekIn);
 
+        CheckTiles(source, m_type);
         opj_image_t* header = nullptr;
         if (!opj_read_header(stream.get(), codec.get(), &header))
             Throw(state, "the header cannot be read");
@@ -181,7 +274,6 @@ public:
         if (!opj_decode(codec.get(), stream.get(), picture.get()) || !opj_end_decompress(codec.get(), stream.get()))
             Throw(state, "the image cannot be decoded");
         CheckEscape(image);
-        CheckTiles(codec.get());
         Convert(*picture, image);
     }
 
@@ -279,20 +371,6 @@ public:
     }
 
 private:
-    // A code stream may end early and still decode; a tile of which no marker
-    // was read (or no index of the tiles at all) means the picture is incomplete.
-    static void CheckTiles(opj_codec_t* codec)
-    {
-        opj_codestream_index_t* index = opj_get_cstr_index(codec);
-        bool complete = index && index->nb_of_tiles > 0 && index->tile_index;
-        for (OPJ_UINT32 t = 0; complete && t < index->nb_of_tiles; ++t)
-            complete = index->tile_index[t].marknum > 0;
-        if (index)
-            opj_destroy_cstr_index(&index);
-        if (!complete)
-            throw CodecError("JPEG 2000: the code stream lacks tiles of the picture");
-    }
-
     void Convert(const opj_image_t& picture, Image& image) const
     {
         const opj_image_comp_t& first = picture.comps[0];
