@@ -53,7 +53,8 @@ bool Drain(int fd);
 long ReadSome(int fd, void* data, size_t size, int timeoutMs);
 // Reads until size bytes have come, no byte has come for gapMs after the
 // last one, or totalMs have passed since the call; returns the count, or -1
-// on error or hang-up before any byte came.
+// on error or hang-up before any byte came. gapMs 0 or less: no gap rule;
+// totalMs below 0: no total bound.
 long ReadGap(int fd, void* data, size_t size, int gapMs, int totalMs);
 
 // Waits up to timeoutMs until the port can be read: 1 readable, 0 time-out,
