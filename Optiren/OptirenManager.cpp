@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cwctype>
@@ -265,7 +266,10 @@ int COptirenManager::GetBPP()
 int COptirenManager::GetBufferSize()
 {
     std::shared_lock lock(m_mutex);
-    return m_pActiveDevice ? m_pActiveDevice->GetHeight() * m_pActiveDevice->GetEffWidth() : -1;
+    if (!m_pActiveDevice)
+        return -1;
+    const long long size = static_cast<long long>(m_pActiveDevice->GetHeight()) * m_pActiveDevice->GetEffWidth();
+    return static_cast<int>(std::clamp<long long>(size, INT_MIN, INT_MAX));
 }
 
 int COptirenManager::GetActiveDeviceType()

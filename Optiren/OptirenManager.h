@@ -32,6 +32,9 @@ public:
     COptirenManager(const std::wstring& solutionName, const std::wstring& makerName);
     COptirenManager(const COptirenManager&) = delete;
     COptirenManager& operator=(const COptirenManager&) = delete;
+    // Destroys the active device, which stops its producer. A class derived from
+    // the manager deactivates the device in its own destructor, since the
+    // producer may call back into the manager until it has stopped.
     ~COptirenManager() override;
 
     // Stores both names; with a solution name, creates "<local app data>/<maker>/

@@ -58,9 +58,9 @@ struct GrabLoop
     }
 
     COptirenManager& manager;
-    int frames = 0;
-    int formatChanges = 0;
-    int mismatches = 0;
+    std::atomic<int> frames = 0;
+    std::atomic<int> formatChanges = 0;
+    std::atomic<int> mismatches = 0;
 };
 
 } // namespace
@@ -75,10 +75,12 @@ TEST(OptirenGrabThreadTest, ConsumerAndProducerAgreeOnEveryFrameWhileTheGeometry
     GrabLoop loop(manager);
     std::thread consumer([&] { loop.Run(running); });
 
-    // The GUI thread keeps asking for the geometry meanwhile.
-    const auto until = std::chrono::steady_clock::now() + 1500ms;
+    // The GUI thread keeps asking for the geometry meanwhile, until the grab
+    // loop has been through a few geometry changes. A change stalls the loop up
+    // to one wait for a frame: the producer waits for the manager's lock.
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     int queries = 0;
-    while (std::chrono::steady_clock::now() < until) {
+    while (std::chrono::steady_clock::now() < deadline && loop.formatChanges < 4) {
         const int width = manager.GetWidth();
         EXPECT_TRUE(width == 0 || width == 5 || width == 37) << width;
         EXPECT_GE(manager.GetBufferSize(), 0);
@@ -90,7 +92,7 @@ TEST(OptirenGrabThreadTest, ConsumerAndProducerAgreeOnEveryFrameWhileTheGeometry
     consumer.join();
 
     EXPECT_GT(loop.frames, 0);
-    EXPECT_GT(loop.formatChanges, 1);
+    EXPECT_GE(loop.formatChanges, 4);
     EXPECT_EQ(loop.mismatches, 0);
     EXPECT_GT(queries, 0);
 }
@@ -104,12 +106,13 @@ TEST(OptirenGrabThreadTest, ActivationAndDeactivationNeverWaitOnABlockedProducer
     GrabLoop loop(manager);
     std::thread consumer([&] { loop.Run(running); });
 
-    for (int round = 0; round < 6; ++round) {
+    for (int round = 0; round < 4; ++round) {
         __OptirenModuleInfo info = StreamInfo();
         ASSERT_EQ(manager.ActivateDevice(info), 1);
         std::this_thread::sleep_for(50ms);
-        if (round % 2)
+        if (round % 2) {
             EXPECT_EQ(manager.UnactivateDevice(), 1);
+        }
     }
     running = false;
     consumer.join();

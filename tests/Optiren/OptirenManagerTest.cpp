@@ -352,45 +352,43 @@ TEST_F(GrabSourceTest, FrameSignalledBeforeItsNewSizeIsReportedNeverOverrunsTheB
     EXPECT_EQ(manager.GetBufferSize(), 30 * 120);
 }
 
-// Run in a child process whose camera library lies in a folder without
-// language libraries (see below).
-TEST(OptirenManagerTest, DISABLED_MissingLanguageLibraryChild)
-{
-    const char* expectedFolder = std::getenv("KY_OPTIREN_LIBRARY_COPY");
-    ASSERT_NE(expectedFolder, nullptr);
-    ASSERT_EQ(KyFolders::ToPath(OptirenResource::LibraryFolder()), fs::path(expectedFolder));
-
-    KyTest::ClearMessageBoxes();
-    COptirenManager manager(kSolution, kMaker);
-    const auto boxes = KyTest::MessageBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, L"Err : Optiren Resource is broken.");
-    EXPECT_EQ(boxes[0].caption, QCoreApplication::applicationName().toStdWString());
-    using namespace KyUi;
-    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
-    EXPECT_EQ(manager.GetLanguage(), 0);
-    EXPECT_EQ(manager.GetResourceInnstance(), nullptr);
-    // The library goes on with the texts built into it.
-    EXPECT_EQ(manager.GetAppDataPath(), LibraryFolderOf(kSolution));
-    CVideoDeviceEmulatorSetup dialog;
-    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("에뮬레이터 설정"));
-    EXPECT_EQ(OptirenResource::String(L"dlg3003.1"), L"저 장");
-}
-
+// The checks run in a child process whose camera library lies in a folder
+// without language libraries; the test starts that child with its own name.
 TEST(OptirenManagerTest, MissingLanguageLibraryShowsTheErrorBoxAndUsesBuiltInTexts)
 {
+    if (const char* copyFolder = std::getenv("KY_OPTIREN_LIBRARY_COPY")) {
+        ASSERT_EQ(KyFolders::ToPath(OptirenResource::LibraryFolder()), fs::path(copyFolder));
+        KyTest::ClearMessageBoxes();
+        COptirenManager manager(kSolution, kMaker);
+        const auto boxes = KyTest::MessageBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, L"Err : Optiren Resource is broken.");
+        EXPECT_EQ(boxes[0].caption, QCoreApplication::applicationName().toStdWString());
+        using namespace KyUi;
+        EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONEXCLAMATION | MB_SYSTEMMODAL | MB_TOPMOST | MB_SETFOREGROUND);
+        EXPECT_EQ(manager.GetLanguage(), 0);
+        EXPECT_EQ(manager.GetResourceInnstance(), nullptr);
+        // The library goes on with the texts built into it.
+        EXPECT_EQ(manager.GetAppDataPath(), LibraryFolderOf(kSolution));
+        CVideoDeviceEmulatorSetup dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("에뮬레이터 설정"));
+        EXPECT_EQ(OptirenResource::String(L"dlg3003.1"), L"저 장");
+        return;
+    }
+
     const fs::path copy = KyTest::MakeTemporaryFolder("optiren-without-resources");
     fs::copy_file(KyTest::BinaryDir() / "libOptiren.so", copy / "libOptiren.so");
-
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LD_LIBRARY_PATH"), QString::fromStdString(copy.string()));
+    // The copy comes first; the libraries it needs stay beside the tests.
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                       QString::fromStdString(copy.string() + ":" + KyTest::BinaryDir().string()));
     environment.insert(QStringLiteral("KY_OPTIREN_LIBRARY_COPY"), QString::fromStdString(copy.string()));
     child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::MergedChannels);
+    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
     child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                {QStringLiteral("--gtest_filter=OptirenManagerTest.DISABLED_MissingLanguageLibraryChild"),
-                 QStringLiteral("--gtest_also_run_disabled_tests")});
+                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
     ASSERT_TRUE(child.waitForFinished(60000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

@@ -143,6 +143,10 @@ public:
     {
     }
 
+    // A producer may still call into the manager while the active device goes;
+    // it must go before this object stops being a TestFamilyManager.
+    ~TestFamilyManager() override { UnactivateDevice(); }
+
     TestVideoDevice* TestDevice() { return dynamic_cast<TestVideoDevice*>(GetActiveDevice()); }
 
 protected:

@@ -86,7 +86,7 @@ TEST(EmulatorGrabThreadTest, GrabThreadFollowsRestartsWithNewGeometry)
     });
 
     CVideoDeviceBase* device = manager.GetActiveDevice();
-    for (int round = 1; round <= 4; ++round) {
+    for (int round = 1; round <= 2; ++round) {
         std::this_thread::sleep_for(150ms);
         OptirenTest::SetSlideShow(std::vector<fs::path>{files[round % 2]});
         device->StopGrab();

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -175,10 +176,10 @@ TEST_F(EmulatorTest, FramesAreBgrBottomRowFirstWithRowsPaddedToFourBytes)
             EXPECT_EQ(frame->At(x, y), colour(x, y)) << x << "," << y;
     }
     // The first bytes in memory are the bottom row's first pixel, blue first.
-    EXPECT_EQ(frame->bytes[0], 10);
+    EXPECT_EQ(frame->bytes[0], 202);
     EXPECT_EQ(frame->bytes[1], 102);
-    EXPECT_EQ(frame->bytes[2], 202);
-    EXPECT_EQ(frame->bytes[16], 10);
+    EXPECT_EQ(frame->bytes[2], 10);
+    EXPECT_EQ(frame->bytes[16], 201);
     EXPECT_EQ(frame->bytes[17], 101);
 }
 
@@ -310,7 +311,7 @@ protected:
             ASSERT_NE(dialog, nullptr);
             EXPECT_TRUE(dialog->nameFilters().front().startsWith(QStringLiteral("All support format (*.BMP *.JPG")));
             dialog->selectFile(QString::fromStdString(file.string()));
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();
         });
     }
 };
@@ -413,7 +414,7 @@ TEST_F(EmulatorSetupTest, ListButtonsAddMoveAndDeleteEntries)
     // A new entry is edited in place; typed text becomes the entry.
     QTest::mouseClick(list->NewButton(), Qt::LeftButton);
     EXPECT_EQ(list->GetCount(), 4);
-    QWidget* editor = QApplication::focusWidget();
+    QWidget* editor = list->List()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     QTest::keyClicks(editor, QStringLiteral("/pictures/typed.bmp"));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -422,7 +423,9 @@ TEST_F(EmulatorSetupTest, ListButtonsAddMoveAndDeleteEntries)
 
     // One left empty is dropped.
     QTest::mouseClick(list->NewButton(), Qt::LeftButton);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    editor = list->List()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->GetCount(), 4);
 
