@@ -22,7 +22,8 @@ KYPLATFORM_API std::wstring ModuleFolder(const void* addressInModule);
 // Creates the folder and every missing parent; true when it exists afterwards.
 KYPLATFORM_API bool CreateFolders(const std::wstring& folder);
 
-// A wide path as a filesystem path (UTF-8 on disk), and back.
+// A wide path as a filesystem path (UTF-8 on disk), and back; both raise
+// KyText::ConversionError for a name that is not valid Unicode or UTF-8.
 KYPLATFORM_API std::filesystem::path ToPath(const std::wstring& path);
 KYPLATFORM_API std::wstring FromPath(const std::filesystem::path& path);
 

@@ -279,6 +279,11 @@ long ReadSome(int fd, void* data, size_t size, int timeoutMs)
 
 long ReadGap(int fd, void* data, size_t size, int gapMs, int totalMs)
 {
+    return ReadGapUntil(fd, data, size, gapMs, totalMs, nullptr, nullptr);
+}
+
+long ReadGapUntil(int fd, void* data, size_t size, int gapMs, int totalMs, ReadComplete complete, const void* context)
+{
     const bool bounded = totalMs >= 0;
     const auto deadline = DeadlineAfter(totalMs);
     auto* bytes = static_cast<unsigned char*>(data);
@@ -298,6 +303,8 @@ long ReadGap(int fd, void* data, size_t size, int gapMs, int totalMs)
         const ssize_t result = read(fd, bytes + got, size - got);
         if (result > 0) {
             got += static_cast<size_t>(result);
+            if (complete && complete(context, got))
+                break;
             continue;
         }
         if (result < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))

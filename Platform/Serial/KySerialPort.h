@@ -56,6 +56,10 @@ long ReadSome(int fd, void* data, size_t size, int timeoutMs);
 // on error or hang-up before any byte came. gapMs 0 or less: no gap rule;
 // totalMs below 0: no total bound.
 long ReadGap(int fd, void* data, size_t size, int gapMs, int totalMs);
+// As ReadGap, and also ends as soon as complete(context, count) holds after a
+// read, count being the bytes read so far; a null complete never holds.
+using ReadComplete = bool (*)(const void* context, size_t count);
+long ReadGapUntil(int fd, void* data, size_t size, int gapMs, int totalMs, ReadComplete complete, const void* context);
 
 // Waits up to timeoutMs until the port can be read: 1 readable, 0 time-out,
 // -1 error or hang-up (POLLHUP, POLLERR).

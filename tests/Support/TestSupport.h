@@ -3,9 +3,11 @@
 
 #include "Platform/Ui/KyMessageBox.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace KyTest {
@@ -33,5 +35,21 @@ void SetMessageBoxAnswer(std::function<int(const KyUi::MessageBoxRequest&)> answ
 // Writes bytes to a file, creating its folder.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+
+// Lowers the largest file this process may write while it lives, so that a
+// write fails the way a full disk makes it fail (root is bound by it too).
+// Nothing may be printed to a file meanwhile.
+class ScopedFileSizeLimit
+{
+public:
+    explicit ScopedFileSizeLimit(uint64_t bytes);
+    ~ScopedFileSizeLimit();
+    ScopedFileSizeLimit(const ScopedFileSizeLimit&) = delete;
+    ScopedFileSizeLimit& operator=(const ScopedFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+    void (*m_handler)(int) = nullptr;
+};
 
 } // namespace KyTest

@@ -92,3 +92,16 @@ TEST_F(SerialPortPeerTest, WriteWaitsForRoomWhileThePeerReads)
     m_peer.join();
     EXPECT_EQ(received, block);
 }
+
+TEST_F(SerialPortPeerTest, ACompleteMessageEndsTheReadBeforeTheGap)
+{
+    SendLater({{5ms, "ab"}, {5ms, "c"}, {300ms, "late"}});
+    char data[16] = {};
+    // Complete once the buffer ends with 'c'.
+    const auto complete = [](const void* context, size_t count) {
+        return count > 0 && static_cast<const char*>(context)[count - 1] == 'c';
+    };
+    // Without the check the gap would let "late" in as well.
+    EXPECT_EQ(ReadGapUntil(m_fd, data, sizeof data, 1000, 5000, complete, data), 3);
+    EXPECT_EQ(std::string(data, 3), "abc");
+}

@@ -1,0 +1,104 @@
+#include "Platform/Folders/KyFolders.h"
+
+#include "Platform/Text/KyText.h"
+
+#include <QStandardPaths>
+#include <QString>
+#include <dlfcn.h>
+#include <system_error>
+
+namespace KyFolders {
+
+namespace {
+
+std::wstring WritableLocation(QStandardPaths::StandardLocation location)
+{
+    return QStandardPaths::writableLocation(location).toStdWString();
+}
+
+// The running executable, for the address of the main program (whose name
+// dladdr gives as it was started, possibly relative).
+std::filesystem::path Executable()
+{
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : path;
+}
+
+} // namespace
+
+std::wstring LocalAppData()
+{
+    return WritableLocation(QStandardPaths::GenericDataLocation);
+}
+
+std::wstring Documents()
+{
+    return WritableLocation(QStandardPaths::DocumentsLocation);
+}
+
+std::wstring ModulePath(const void* addressInModule)
+{
+    Dl_info info{};
+    if (!addressInModule || !dladdr(addressInModule, &info) || !info.dli_fname)
+        return {};
+    std::filesystem::path path = info.dli_fname;
+    if (path.empty() || path.is_relative()) {
+        // Shared libraries are found by absolute paths; only the main program
+        // can be named relatively.
+        path = Executable();
+        if (path.empty())
+            return {};
+    }
+    try {
+        return FromPath(path.lexically_normal());
+    } catch (const KyText::ConversionError&) {
+        return {};
+    }
+}
+
+std::wstring ModuleFolder(const void* addressInModule)
+{
+    const std::wstring path = ModulePath(addressInModule);
+    if (path.empty())
+        return {};
+    return FromPath(ToPath(path).parent_path());
+}
+
+bool CreateFolders(const std::wstring& folder)
+{
+    if (folder.empty())
+        return false;
+    try {
+        const std::filesystem::path path = ToPath(folder);
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        return std::filesystem::is_directory(path, error);
+    } catch (const KyText::ConversionError&) {
+        return false;
+    }
+}
+
+std::filesystem::path ToPath(const std::wstring& path)
+{
+    return std::filesystem::path(KyText::ToUtf8(path));
+}
+
+std::wstring FromPath(const std::filesystem::path& path)
+{
+    return KyText::FromUtf8(path.native());
+}
+
+std::wstring Join(const std::wstring& folder, const std::wstring& name)
+{
+    if (folder.empty())
+        return name;
+    const size_t folderEnd = folder.find_last_not_of(L'/');
+    const size_t nameStart = name.find_first_not_of(L'/');
+    const std::wstring head =
+        folderEnd == std::wstring::npos ? std::wstring() : folder.substr(0, folderEnd + 1);
+    const std::wstring tail = nameStart == std::wstring::npos ? std::wstring() : name.substr(nameStart);
+    return head + L'/' + tail;
+}
+
+} // namespace KyFolders
