@@ -73,10 +73,12 @@ constexpr uint32_t kAccelerate = 58;
 constexpr uint32_t kMotorGain = 70;
 constexpr uint32_t kMaximumVelocity = 80;
 
-// The one connection of the process and its one transaction lock.
+// The one connection of the process and its one transaction lock. The port
+// is declared last so that, should a host never terminate, it is destroyed
+// (and its receive thread ended) before the transaction object it feeds.
 std::mutex g_transactionLock;
-std::unique_ptr<comm> g_port;
 std::unique_ptr<CCommessage> g_message;
+std::unique_ptr<comm> g_port;
 
 // Without the connection objects the library behaves as with a lost link.
 struct UnconnectedMessage : CCommessage
