@@ -160,3 +160,45 @@ TEST(VideoDevicePropertiesStoreTest, WithoutAFolderNothingIsWritten)
     EXPECT_FALSE(fs::exists("Nowhere"));
     EXPECT_FALSE(fs::exists("/Nowhere"));
 }
+
+TEST_F(PropertyStoreTest, ArchiveHoldsTheMapAsHashMapPairsOfClassVersionOne)
+{
+    device.GetProperties()->SetAt(L"Width", 1280);
+    device.SaveProperties(L"Form");
+    const std::string text = KyTest::ReadFile(manager.folder / "Form");
+    // Header; the object's class version 1; the map's preamble, count and
+    // bucket count; item version; the pair's preamble; name and value.
+    const std::string head = "22 serialization::archive 12 0 1 0 0 1 ";
+    ASSERT_EQ(text.substr(0, head.size()), head) << text;
+    const std::string tail = " 0 0 0 5 Width 1.28000000000000000e+003\r\n";
+    ASSERT_GE(text.size(), head.size() + tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+}
+
+TEST_F(PropertyStoreTest, ArchivesFromTheWindowsBuildAreRead)
+{
+    struct Case
+    {
+        std::string bytes;
+        std::map<std::wstring, double> expected;
+    };
+    const Case cases[] = {
+        {"22 serialization::archive 12 0 1 0 0 2 8 0 0 0 5 Width 1.28000000000000000e+003 6 Height "
+         "1.02400000000000000e+003\r\n",
+         {{L"Width", 1280}, {L"Height", 1024}}},
+        // Names in code page 949 (two characters: "노출").
+        {"22 serialization::archive 12 0 1 0 0 1 8 0 0 0 2 \xB3\xEB\xC3\xE2 2.50000000000000000e-001\r\n",
+         {{L"노출", 0.25}}},
+        // Class version 0 restores nothing: the map keeps what it held.
+        {"22 serialization::archive 12 0 0\r\n", {{L"Gain", 3}}},
+    };
+    for (const Case& c : cases) {
+        KyTest::WriteFile(manager.folder / "Windows", c.bytes);
+        device.GetProperties()->RemoveAll();
+        device.GetProperties()->SetAt(L"Gain", 3);
+        device.resets = 0;
+        EXPECT_EQ(device.LoadProperties(L"Windows"), 1);
+        EXPECT_EQ(device.resets, 0) << c.bytes;
+        EXPECT_EQ(Entries(*device.GetProperties()), c.expected) << c.bytes;
+    }
+}
