@@ -3,7 +3,14 @@
 #include "Engine/Foundation/EngineArithmeticPolynomial.h"
 #include "Engine/Foundation/GeometryLineFit.h"
 
+#include "Engine/Foundation/EngineArithmeticCommon.h"
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
 #include <opencv2/imgproc.hpp>
+
+#include <algorithm>
 
 #include <climits>
 #include <cmath>
@@ -16,6 +23,8 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 constexpr double kDoubleEpsilon = 2.220446049250313e-16;
+// Relative tolerance of a crossing on a polyline's or polygon's edge.
+constexpr double kEdgeTolerance = 0.001;
 // A fitted ellipse this much narrower than long may be a line in disguise.
 constexpr double kSliver = 0.01;
 
@@ -652,4 +661,556 @@ int CEngineArithmeticGeometry::GetEllipseEquationStd(const double& A, const doub
     a = std::sqrt(alongA);
     b = std::sqrt(alongC);
     return 1;
+}
+
+// Angles between lines.
+
+double CEngineArithmeticGeometry::GetIncludedAngle(const CKyPoint3DArray& line1, const CKyPoint3DArray& line2) const
+{
+    CKyPoint3D p1, p2, q1, q2;
+    if (!FitSegment(*this, line1, p1, p2) || !FitSegment(*this, line2, q1, q2) || p1 == p2 || q1 == q2)
+        return 0.0;
+    CKyPoint3D crossing;
+    if (!GetIntersectionPoint(line1, line2, crossing, 0)) {
+        if (IsZero(p2.x - p1.x) && IsZero(q1.x - p1.x) && IsZero(q2.x - p1.x))
+            return 180.0;
+        if (IsZero(p2.y - p1.y) && IsZero(q1.y - p1.y) && IsZero(q2.y - p1.y))
+            return 180.0;
+        return 0.0;
+    }
+    // A horizontal and a vertical line meet at exactly 90 degrees.
+    const bool horizontal1 = IsZero(p2.y - p1.y);
+    const bool vertical1 = IsZero(p2.x - p1.x);
+    const bool horizontal2 = IsZero(q2.y - q1.y);
+    const bool vertical2 = IsZero(q2.x - q1.x);
+    if ((horizontal1 && vertical2) || (vertical1 && horizontal2))
+        return 90.0;
+    const CKyPoint3D& far1 = GetDistance(crossing, p1, 0) > GetDistance(crossing, p2, 0) ? p1 : p2;
+    const CKyPoint3D& far2 = GetDistance(crossing, q1, 0) > GetDistance(crossing, q2, 0) ? q1 : q2;
+    const double ux = far1.x - crossing.x;
+    const double uy = far1.y - crossing.y;
+    const double vx = far2.x - crossing.x;
+    const double vy = far2.y - crossing.y;
+    const double lengths = std::hypot(ux, uy) * std::hypot(vx, vy);
+    if (lengths == 0.0)
+        return 0.0;
+    return std::acos(std::clamp((ux * vx + uy * vy) / lengths, -1.0, 1.0)) * 180.0 / kPi;
+}
+
+
+// Intersections.
+
+namespace {
+
+// The counter-clockwise screen angle of a point seen from a centre, degrees,
+// in 180..540 before reduction.
+double ScreenAngle(const CEngineArithmeticGeometry& geometry, const CKyPoint3D& center, const CKyPoint3D& point)
+{
+    return 360.0 - geometry.GetLineAngle(center, point) * 180.0 / kPi + 180.0;
+}
+
+CKyPoint3DArray Segment(const CKyPoint3D& a, const CKyPoint3D& b)
+{
+    CKyPoint3DArray segment;
+    segment.Add(a);
+    segment.Add(b);
+    return segment;
+}
+
+// A point of the frame of an ellipse turned by angle (degrees) about centre,
+// mapped back to the image.
+CKyPoint3D FromEllipseFrame(const CKyPoint3D& framePoint, const CKyPoint3D& center, double c, double s)
+{
+    return CKyPoint3D(center.x + c * framePoint.x + s * framePoint.y, center.y - s * framePoint.x + c * framePoint.y,
+                      center.z + framePoint.z);
+}
+
+// The image point in the frame of an ellipse turned by angle about centre.
+CKyPoint3D ToEllipseFrame(const CKyPoint3D& point, const CKyPoint3D& center, double c, double s)
+{
+    const double dx = point.x - center.x;
+    const double dy = point.y - center.y;
+    return CKyPoint3D(c * dx - s * dy, s * dx + c * dy, 0.0);
+}
+
+// Curves whose points at a common x agree this closely in y meet there.
+constexpr double kCurveAgreement = 0.0005;
+
+// Keeps the points of first that meet a point of second; the frame points
+// found so far (not the caller's output) decide what is already known.
+void KeepMeetingPoints(const CKyPoint3DArray& first, const CKyPoint3DArray& second, bool exactX,
+                       CKyPoint3DArray& found)
+{
+    for (const CKyPoint3D& p : first) {
+        for (const CKyPoint3D& q : second) {
+            if (std::fabs(p.y - q.y) >= kCurveAgreement)
+                continue;
+            bool known = false;
+            for (const CKyPoint3D& old : found) {
+                const bool sameX = exactX ? old.x == p.x : std::fabs(old.x - p.x) <= kTolerance;
+                if (sameX && std::fabs(old.y - p.y) < kCurveAgreement) {
+                    known = true;
+                    break;
+                }
+            }
+            if (!known)
+                found.Add(p);
+        }
+    }
+}
+
+// The intersections of a polyline's edges (and, for a polygon, of its closing
+// edge from the first corner to the last) with a line.
+int EdgesAndLine(const CEngineArithmeticGeometry& geometry, const CKyPoint3DArray& shape, bool closed,
+                 const CKyPoint3DArray& line, CKyPoint3DArray& points, int segments)
+{
+    const int n = shape.GetCount();
+    if (n < 2)
+        return 0;
+    const auto tryEdge = [&](const CKyPoint3D& from, const CKyPoint3D& to) {
+        const CKyPoint3DArray edge = Segment(from, to);
+        CKyPoint3D crossing;
+        if (geometry.GetIntersectionPoint(line, edge, crossing, segments) &&
+            geometry.PtInLine(edge, crossing, kEdgeTolerance))
+            points.Add(crossing);
+    };
+    for (int i = 1; i < n; ++i)
+        tryEdge(shape[i - 1], shape[i]);
+    if (closed)
+        tryEdge(shape[0], shape[n - 1]);
+    return points.GetCount() > 0;
+}
+
+} // namespace
+
+int CEngineArithmeticGeometry::GetIntersectionPoint(const CKyPoint3DArray& line1, const CKyPoint3DArray& line2,
+                                                    CKyPoint3D& point, int segments) const
+{
+    CKyPoint3D p1, p2, q1, q2;
+    if (!FitSegment(*this, line1, p1, p2) || !FitSegment(*this, line2, q1, q2) || p1 == p2 || q1 == q2)
+        return 0;
+    const double length = std::hypot(p2.x - p1.x, p2.y - p1.y);
+    if (length == 0.0)
+        return 0;
+    const double ux = (p2.x - p1.x) / length;
+    const double uy = (p2.y - p1.y) / length;
+    // Line 2's ends in line 1's frame: along it (s) and across it (e).
+    const double s1 = ux * (q1.x - p1.x) + uy * (q1.y - p1.y);
+    const double s2 = ux * (q2.x - p1.x) + uy * (q2.y - p1.y);
+    const double e1 = ux * (q1.y - p1.y) - uy * (q1.x - p1.x);
+    const double e2 = ux * (q2.y - p1.y) - uy * (q2.x - p1.x);
+    if (segments == 0) {
+        if (std::fabs(e1 - e2) <= kTolerance)
+            return 0;
+    } else if ((e1 < 0.0) == (e2 < 0.0)) {
+        return 0;
+    }
+    const double t = s2 + e2 * (s1 - s2) / (e2 - e1);
+    if (segments != 0 && (t < 0.0 || t > length))
+        return 0;
+    point.SetPoint(p1.x + ux * t, p1.y + uy * t, 0.0);
+    return 1;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_CicleLine(const CKyPoint3D& center, const double& radius,
+                                                              const CKyPoint3DArray& line,
+                                                              CKyPoint3DArray& points) const
+{
+    double m = 0.0;
+    double k = 0.0;
+    if (!(radius > 0.0))
+        return 0;
+    const int form = GetLineEquationByGradient(line, m, k);
+    if (form == 0)
+        return 0;
+    const CEngineArithmeticPolynomial solver;
+    std::vector<double> roots;
+    if (form == 1) {
+        const double dk = k - center.y;
+        solver.solveQuadraticEquation(1.0 + m * m, 2.0 * m * dk - 2.0 * center.x,
+                                      center.x * center.x + dk * dk - radius * radius, roots);
+        for (double x : roots)
+            points.Add(CKyPoint3D(x, m * x + k, 0.0));
+    } else {
+        const double dx = m - center.x;
+        solver.solveQuadraticEquation(1.0, -2.0 * center.y, center.y * center.y + dx * dx - radius * radius, roots);
+        for (double y : roots)
+            points.Add(CKyPoint3D(m, y, 0.0));
+    }
+    return 1;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_EllipseLine(const CKyPoint3D& center, const double& a,
+                                                                const double& b, const double& angle,
+                                                                const CKyPoint3DArray& line,
+                                                                CKyPoint3DArray& points) const
+{
+    double m = 0.0;
+    double k = 0.0;
+    const int form = GetLineEquationByGradient(line, m, k);
+    double A, C, B, D, E, F;
+    if (form == 0 || !GetEllipseEquation(center, a, b, angle, A, C, B, D, E, F))
+        return 0;
+    const CEngineArithmeticPolynomial solver;
+    std::vector<double> roots;
+    if (form == 1) {
+        solver.solveQuadraticEquation(A + B * m + C * m * m, 2.0 * C * m * k + B * k + D + E * m,
+                                      C * k * k + E * k + F, roots);
+        for (double x : roots)
+            points.Add(CKyPoint3D(x, m * x + k, 0.0));
+    } else {
+        solver.solveQuadraticEquation(C, B * m + E, A * m * m + D * m + F, roots);
+        for (double y : roots)
+            points.Add(CKyPoint3D(m, y, 0.0));
+    }
+    return 1;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_ArcLine(const CKyPoint3D& center, const double& radius,
+                                                            const double& start, const double& sweep,
+                                                            const CKyPoint3DArray& line,
+                                                            CKyPoint3DArray& points) const
+{
+    CKyPoint3DArray onCircle;
+    if (!GetIntersectionPoint_CicleLine(center, radius, line, onCircle))
+        return 0;
+    const CEngineArithmeticCommon common;
+    for (const CKyPoint3D& p : onCircle) {
+        double angle = ScreenAngle(*this, center, p);
+        while (angle > 360.0)
+            angle -= 360.0;
+        while (angle < 0.0)
+            angle += 360.0;
+        if (common.IsIncludedAngle(start, sweep, angle))
+            points.Add(p);
+    }
+    return points.GetCount() > 0;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_PolylineLine(const CKyPoint3DArray& polyline,
+                                                                 const CKyPoint3DArray& line,
+                                                                 CKyPoint3DArray& points, int segments) const
+{
+    return EdgesAndLine(*this, polyline, false, line, points, segments);
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_PolygonLine(const CKyPoint3DArray& polygon,
+                                                                const CKyPoint3DArray& line, CKyPoint3DArray& points,
+                                                                int segments) const
+{
+    return EdgesAndLine(*this, polygon, true, line, points, segments);
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_CircleCircle(const CKyPoint3D& center1, const double& radius1,
+                                                                 const CKyPoint3D& center2, const double& radius2,
+                                                                 CKyPoint3DArray& points) const
+{
+    if (center1 == center2)
+        return 0;
+    const double d = GetDistance(center1, center2, 0);
+    // Centres that differ only in z share their place in the plane.
+    if (d <= kTolerance)
+        return 0;
+    const double r1 = radius1;
+    const double r2 = radius2;
+    const double h = (d * d + r1 * r1 - r2 * r2) / (2.0 * d);
+    const double k = std::sqrt(std::fmax(0.0, r1 * r1 - h * h));
+    const double ex = (center2.x - center1.x) / d;
+    const double ey = (center2.y - center1.y) / d;
+    const double mx = center1.x + ex * h;
+    const double my = center1.y + ey * h;
+    if (std::fabs(r1 - r2) < d && d < r1 + r2) {
+        points.Add(CKyPoint3D(mx + k * ey, my - k * ex, 0.0));
+        points.Add(CKyPoint3D(mx - k * ey, my + k * ex, 0.0));
+    } else if (IsZero(d - (r1 + r2))) {
+        const double f = r1 / (r1 + r2);
+        points.Add(CKyPoint3D(center1.x + (center2.x - center1.x) * f, center1.y + (center2.y - center1.y) * f,
+                              center1.z + (center2.z - center1.z) * f));
+    } else if (IsZero(d - std::fabs(r1 - r2))) {
+        const CKyPoint3D& large = r2 < r1 ? center1 : center2;
+        const CKyPoint3D& small = r2 < r1 ? center2 : center1;
+        const double f = std::fmax(r1, r2) / d;
+        points.Add(CKyPoint3D(large.x + (small.x - large.x) * f, large.y + (small.y - large.y) * f, large.z));
+    }
+    return points.GetCount() > 0;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_CircleArc(const CKyPoint3D& center1, const double& radius1,
+                                                              const CKyPoint3D& center2, const double& radius2,
+                                                              const double& start, const double& sweep,
+                                                              CKyPoint3DArray& points) const
+{
+    CKyPoint3DArray onCircles;
+    if (!GetIntersectionPoint_CircleCircle(center1, radius1, center2, radius2, onCircles))
+        return 0;
+    const CEngineArithmeticCommon common;
+    for (const CKyPoint3D& p : onCircles) {
+        double angle = ScreenAngle(*this, center2, p);
+        if (angle < 0.0)
+            angle += 360.0;
+        if (angle > 360.0)
+            angle -= 360.0;
+        if (common.IsIncludedAngle(start, sweep, angle))
+            points.Add(p);
+    }
+    return points.GetCount() > 0;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_CircleEllipse(const CKyPoint3D& center, const double& radius,
+                                                                  const CKyPoint3D& ellipseCenter, const double& a,
+                                                                  const double& b, const double& angle,
+                                                                  CKyPoint3DArray& points) const
+{
+    const double theta = DegreesToRadians(angle);
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    // In the ellipse's own frame the ellipse is x²/a² + y²/b² = 1.
+    const CKyPoint3D circle = ToEllipseFrame(center, ellipseCenter, c, s);
+    const double x0 = circle.x;
+    const double y0 = circle.y;
+    const double m = 1.0 - b * b / (a * a);
+    const double b0 = x0 * x0 + y0 * y0 + b * b - radius * radius;
+    std::vector<double> roots;
+    CEngineArithmeticPolynomial().solveQuarticEquation(
+        m * m, -4.0 * m * x0, 4.0 * x0 * x0 + 2.0 * m * b0 + 4.0 * y0 * y0 * b * b / (a * a), -4.0 * b0 * x0,
+        b0 * b0 - 4.0 * y0 * y0 * b * b, roots);
+    // The points are collected in the frame and mapped back on their own, so
+    // what the output held before stays as it was.
+    CKyPoint3DArray found;
+    for (double x : roots) {
+        KeepMeetingPoints(GetPointsFromCircle(circle, radius, x), GetPointsFromEllipse(CKyPoint3D(), a, b, 0.0, x),
+                          false, found);
+    }
+    for (const CKyPoint3D& p : found)
+        points.Add(FromEllipseFrame(p, ellipseCenter, c, s));
+    return points.GetCount() > 0;
+}
+
+int CEngineArithmeticGeometry::GetIntersectionPoint_EllipseEllipse(const CKyPoint3D& center1, const double& a1,
+                                                                   const double& b1, const double& angle1,
+                                                                   const CKyPoint3D& center2, const double& a2,
+                                                                   const double& b2, const double& angle2,
+                                                                   CKyPoint3DArray& points) const
+{
+    const double theta = DegreesToRadians(angle1);
+    const double c = std::cos(theta);
+    const double s = std::sin(theta);
+    const CKyPoint3D second = ToEllipseFrame(center2, center1, c, s);
+    const double relative = angle2 - angle1;
+    double A, C, B, D, E, F;
+    if (!GetEllipseEquation(second, a2, b2, relative, A, C, B, D, E, F))
+        return 0;
+    // Ellipse 1 is x²/a1² + y²/b1² = 1 here; eliminating y leaves a quartic.
+    const double q = b1 * b1 / (a1 * a1);
+    const double l = A - q * C;
+    const double K = C * b1 * b1 + F;
+    const double bb = b1 * b1;
+    std::vector<double> roots;
+    CEngineArithmeticPolynomial().solveQuarticEquation(
+        l * l + q * B * B, 2.0 * l * D + 2.0 * q * B * E, D * D + 2.0 * l * K - bb * B * B + q * E * E,
+        2.0 * D * K - 2.0 * bb * B * E, K * K - bb * E * E, roots);
+    CKyPoint3DArray found;
+    for (double x : roots) {
+        KeepMeetingPoints(GetPointsFromEllipse(CKyPoint3D(), a1, b1, 0.0, x),
+                          GetPointsFromEllipse(second, a2, b2, relative, x), true, found);
+    }
+    for (const CKyPoint3D& p : found)
+        points.Add(FromEllipseFrame(p, center1, c, s));
+    return points.GetCount() > 0;
+}
+
+// Tangents.
+
+CKyPoint3DArray CEngineArithmeticGeometry::GetExternalTangentCircleToPoint(const CKyPoint3D& center,
+                                                                           const double& radius,
+                                                                           const CKyPoint3D& point) const
+{
+    CKyPoint3DArray touching;
+    const double dx = point.x - center.x;
+    const double dy = point.y - center.y;
+    const double r = radius;
+    if (std::fabs(dy) <= kTolerance) {
+        // Level with the centre (and not at it): the polar line is vertical.
+        if (std::fabs(dx) <= kTolerance || std::fabs(dx) < r)
+            return touching;
+        const double along = (dx < 0.0 ? -1.0 : 1.0) * r * r / std::fabs(dx);
+        const double across = std::sqrt(std::fmax(0.0, r * r - along * along));
+        touching.Add(CKyPoint3D(center.x + along, center.y + across, 0.0));
+        touching.Add(CKyPoint3D(center.x + along, center.y - across, 0.0));
+        return touching;
+    }
+    // The touching points lie on the point's polar line y = w + o·x.
+    const double o = -dx / dy;
+    const double w =
+        -(center.x * center.x + center.y * center.y - center.x * point.x - center.y * point.y - r * r) / dy;
+    const double wc = w - center.y;
+    std::vector<double> roots;
+    CEngineArithmeticPolynomial().solveQuadraticEquation(1.0 + o * o, 2.0 * (o * wc - center.x),
+                                                         center.x * center.x + wc * wc - r * r, roots);
+    for (double x : roots)
+        touching.Add(CKyPoint3D(x, w + o * x, 0.0));
+    return touching;
+}
+
+void CEngineArithmeticGeometry::GetTangentCircleToCircle(const CKyPoint3D& center1, const double& radius1,
+                                                         const CKyPoint3D& center2, const double& radius2,
+                                                         CKyPoint3DArray& first, CKyPoint3DArray& second,
+                                                         int kind) const
+{
+    const double r1 = radius1;
+    const double r2 = radius2;
+    const double d = GetDistance(center1, center2, 0);
+    if (d <= kTolerance)
+        return;
+    // The direction from centre 2 towards centre 1, degrees.
+    const double o = GetLineAngle(center1, center2) * 180.0 / kPi;
+    const auto add = [](CKyPoint3DArray& tangent, const CKyPoint3D& p, const CKyPoint3D& q) {
+        tangent.Add(p);
+        tangent.Add(q);
+    };
+    if (kind == 0) {
+        if (d <= std::fabs(r1 - r2))
+            return;
+        const double alpha = IsZero(r1 - r2) ? 90.0 : std::acos(std::clamp((r2 - r1) / d, -1.0, 1.0)) * 180.0 / kPi;
+        add(first, GetPointFromCircle(center1, r1, o + alpha), GetPointFromCircle(center2, r2, o + alpha));
+        add(second, GetPointFromCircle(center1, r1, o - alpha), GetPointFromCircle(center2, r2, o - alpha));
+        return;
+    }
+    if (kind != 1)
+        return;
+    const double half = (r1 + r2) / 2.0;
+    // Touching circles share one tangent through the touching point; the
+    // touching tests come first so that rounding cannot hide them.
+    if (IsZero(d - (r1 + r2)) || IsZero(d - std::fabs(r1 - r2))) {
+        CKyPoint3D touch;
+        if (IsZero(d - (r1 + r2))) {
+            const double f = r1 / (r1 + r2);
+            touch = center1 + CKyPoint3D((center2.x - center1.x) * f, (center2.y - center1.y) * f,
+                                         (center2.z - center1.z) * f);
+        } else {
+            const CKyPoint3D& large = r2 < r1 ? center1 : center2;
+            const CKyPoint3D& small = r2 < r1 ? center2 : center1;
+            const double f = std::fmax(r1, r2) / d;
+            touch.SetPoint(large.x + (small.x - large.x) * f, large.y + (small.y - large.y) * f, large.z);
+        }
+        add(first, GetRadialMovementPoint(touch, o + 90.0, half), GetRadialMovementPoint(touch, o - 90.0, half));
+        return;
+    }
+    if (d < r1 + r2)
+        return;
+    // The inner tangents cross the centre line at the inner centre of
+    // similitude S; each circle touches them where it meets the circle on the
+    // diameter from its centre to S.
+    CKyPoint3D similitude;
+    if (!GetIntersectionPoint(Segment(GetPointFromCircle(center1, r1, o + 90.0), GetPointFromCircle(center2, r2, o - 90.0)),
+                              Segment(center1, center2), similitude, 1))
+        return;
+    CKyPoint3DArray onFirst;
+    CKyPoint3DArray onSecond;
+    GetIntersectionPoint_CircleCircle(center1, r1, GetMidPoint(center1, similitude),
+                                      GetDistance(center1, similitude, 0) / 2.0, onFirst);
+    GetIntersectionPoint_CircleCircle(center2, r2, GetMidPoint(center2, similitude),
+                                      GetDistance(center2, similitude, 0) / 2.0, onSecond);
+    if (onFirst.GetCount() != 2 || onSecond.GetCount() != 2)
+        return;
+    const bool farther = GetDistance(onFirst[0], onSecond[0], 0) >= GetDistance(onFirst[0], onSecond[1], 0);
+    const CKyPoint3D& partner = farther ? onSecond[0] : onSecond[1];
+    const CKyPoint3D& other = farther ? onSecond[1] : onSecond[0];
+    add(first, onFirst[0], partner);
+    add(second, onFirst[1], other);
+}
+
+// Polygons.
+
+double CEngineArithmeticGeometry::GetAreaOfPolygon(const CKyPoint3DArray& polygon) const
+{
+    const int n = polygon.GetCount();
+    if (n < 3)
+        return 0.0;
+    // Corners relative to the first one: the same area, without the rounding
+    // of large products far from the origin.
+    const double ox = polygon[0].x;
+    const double oy = polygon[0].y;
+    double sum = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const CKyPoint3D& p = polygon[k];
+        const CKyPoint3D& q = polygon[(k + 1) % n];
+        sum += (p.x - ox) * (q.y - oy) - (q.x - ox) * (p.y - oy);
+    }
+    return std::fabs(sum) / 2.0;
+}
+
+int CEngineArithmeticGeometry::GetCentroidOfPolygon(const CKyPoint3DArray& polygon, CKyPoint3D& centroid) const
+{
+    const double area = GetAreaOfPolygon(polygon);
+    if (std::fabs(area) <= kTolerance)
+        return 0;
+    // Shift the corners so that none is negative (here: the smallest corner
+    // to the origin, which also keeps the sums accurate); the centroid of the
+    // shifted corners then has a positive x, and its sign tells the
+    // orientation.
+    const int n = polygon.GetCount();
+    double minX = polygon[0].x;
+    double minY = polygon[0].y;
+    for (const CKyPoint3D& p : polygon) {
+        minX = std::fmin(minX, p.x);
+        minY = std::fmin(minY, p.y);
+    }
+    double sx = 0.0;
+    double sy = 0.0;
+    for (int k = 0; k < n; ++k) {
+        const double x0 = polygon[k].x - minX;
+        const double y0 = polygon[k].y - minY;
+        const double x1 = polygon[(k + 1) % n].x - minX;
+        const double y1 = polygon[(k + 1) % n].y - minY;
+        const double cross = x0 * y1 - x1 * y0;
+        sx += (x0 + x1) * cross;
+        sy += (y0 + y1) * cross;
+    }
+    double cx = sx / (6.0 * area);
+    double cy = sy / (6.0 * area);
+    if (cx < 0.0) {
+        cx = -cx;
+        cy = -cy;
+    }
+    centroid.SetPoint(cx + minX, cy + minY, 0.0);
+    return 1;
+}
+
+int CEngineArithmeticGeometry::PtInPolygon(const CKyPoint3DArray& polygon, const CKyPoint3D& point) const
+{
+    const int n = polygon.GetCount();
+    if (n < 3)
+        return 0;
+    int inside = 0;
+    for (int i = 0, j = n - 1; i < n; j = i++) {
+        const CKyPoint3D& pi = polygon[i];
+        const CKyPoint3D& pj = polygon[j];
+        const bool spans = (pi.y < point.y && point.y <= pj.y) || (pj.y < point.y && point.y <= pi.y);
+        if (spans && point.x > pi.x + (point.y - pi.y) * (pj.x - pi.x) / (pj.y - pi.y))
+            inside = !inside;
+    }
+    return inside;
+}
+
+void CEngineArithmeticGeometry::GetConvexHull(const CKyPoint3DArray& points, CKyPoint3DArray& hull) const
+{
+    namespace bg = boost::geometry;
+    using Point = bg::model::d2::point_xy<double>;
+    using Polygon = bg::model::polygon<Point>;
+    Polygon cloud;
+    for (const CKyPoint3D& p : points) {
+        // A coordinate that is not a number has no order to sort by.
+        if (std::isfinite(p.x) && std::isfinite(p.y))
+            bg::append(cloud.outer(), Point(p.x, p.y));
+    }
+    if (cloud.outer().empty())
+        return;
+    Polygon outline;
+    bg::convex_hull(cloud, outline);
+    const auto& ring = outline.outer();
+    for (const Point& p : ring)
+        hull.Add(CKyPoint3D(p.x(), p.y(), 0.0));
+    for (size_t i = ring.size(); i < 4 && !ring.empty(); ++i)
+        hull.Add(CKyPoint3D(ring.front().x(), ring.front().y(), 0.0));
 }

@@ -62,6 +62,12 @@ public:
     // Distance of the point from the infinite fitted line; 0 when there is none.
     double GetLineToPointPerpendicularDistance(const CKyPoint3DArray& line, const CKyPoint3D& point) const;
 
+    // Angle between two lines in degrees, 0..180: between the rays from their
+    // crossing to each line's end farther from it; 90 for a horizontal and a
+    // vertical line; for parallel lines 180 when they lie on one horizontal or
+    // vertical line, else 0.
+    double GetIncludedAngle(const CKyPoint3DArray& line1, const CKyPoint3DArray& line2) const;
+
     // Point tests.
     // Inside the fitted segment's bounding box, widened by tolerance times the
     // coordinates' magnitude.
@@ -128,4 +134,66 @@ public:
     int GetEllipseEquationStd(const double& A, const double& B, const double& C, const double& D,
                               const double& E, const double& F, double& cx, double& cy, double& a, double& b,
                               double& angle) const;
+    // Intersections. Each appends its points to the output and, except where
+    // it says otherwise, returns 1 when the output then holds a point.
+    // Crossing of two lines: infinite lines when segments is 0, else the two
+    // fitted segments.
+    int GetIntersectionPoint(const CKyPoint3DArray& line1, const CKyPoint3DArray& line2, CKyPoint3D& point,
+                             int segments) const;
+    // Circle and line: 1 for a valid circle and line even when they miss.
+    int GetIntersectionPoint_CicleLine(const CKyPoint3D& center, const double& radius, const CKyPoint3DArray& line,
+                                       CKyPoint3DArray& points) const;
+    // Ellipse and line: 1 for a valid ellipse and line even when they miss.
+    int GetIntersectionPoint_EllipseLine(const CKyPoint3D& center, const double& a, const double& b,
+                                         const double& angle, const CKyPoint3DArray& line,
+                                         CKyPoint3DArray& points) const;
+    // Arc (start and sweep in degrees, counter-clockwise on the screen) and line.
+    int GetIntersectionPoint_ArcLine(const CKyPoint3D& center, const double& radius, const double& start,
+                                     const double& sweep, const CKyPoint3DArray& line,
+                                     CKyPoint3DArray& points) const;
+    // Each edge of the polyline (or of the closed polygon) with the line; a
+    // crossing at a shared corner may come once for each edge.
+    int GetIntersectionPoint_PolylineLine(const CKyPoint3DArray& polyline, const CKyPoint3DArray& line,
+                                          CKyPoint3DArray& points, int segments) const;
+    int GetIntersectionPoint_PolygonLine(const CKyPoint3DArray& polygon, const CKyPoint3DArray& line,
+                                         CKyPoint3DArray& points, int segments) const;
+    int GetIntersectionPoint_CircleCircle(const CKyPoint3D& center1, const double& radius1,
+                                          const CKyPoint3D& center2, const double& radius2,
+                                          CKyPoint3DArray& points) const;
+    // A circle and the arc of a second circle.
+    int GetIntersectionPoint_CircleArc(const CKyPoint3D& center1, const double& radius1, const CKyPoint3D& center2,
+                                       const double& radius2, const double& start, const double& sweep,
+                                       CKyPoint3DArray& points) const;
+    int GetIntersectionPoint_CircleEllipse(const CKyPoint3D& center, const double& radius,
+                                           const CKyPoint3D& ellipseCenter, const double& a, const double& b,
+                                           const double& angle, CKyPoint3DArray& points) const;
+    int GetIntersectionPoint_EllipseEllipse(const CKyPoint3D& center1, const double& a1, const double& b1,
+                                            const double& angle1, const CKyPoint3D& center2, const double& a2,
+                                            const double& b2, const double& angle2, CKyPoint3DArray& points) const;
+
+    // Tangents.
+    // Where the tangents from the point touch the circle; empty for a point
+    // inside it.
+    CKyPoint3DArray GetExternalTangentCircleToPoint(const CKyPoint3D& center, const double& radius,
+                                                    const CKyPoint3D& point) const;
+    // Common tangents as [point on circle 1, point on circle 2]: kind 0 the
+    // outer tangents, kind 1 the inner ones (a short segment across the
+    // touching point for touching circles), the first to first and the second
+    // to second.
+    void GetTangentCircleToCircle(const CKyPoint3D& center1, const double& radius1, const CKyPoint3D& center2,
+                                  const double& radius2, CKyPoint3DArray& first, CKyPoint3DArray& second,
+                                  int kind) const;
+
+    // Polygons: corners in order, closed implicitly.
+    // Unsigned area in square pixels; 0 below three corners.
+    double GetAreaOfPolygon(const CKyPoint3DArray& polygon) const;
+    // 0 with the output untouched for a polygon without area.
+    int GetCentroidOfPolygon(const CKyPoint3DArray& polygon, CKyPoint3D& centroid) const;
+    // Even-odd rule; a point on a left edge is outside, on a right edge inside.
+    int PtInPolygon(const CKyPoint3DArray& polygon, const CKyPoint3D& point) const;
+    // Appends the hull as a closed clockwise ring (y up) from the smallest
+    // point by x, then y: along the larger-y chain first, start repeated at the
+    // end, padded with the start to four points. Points that are not finite
+    // are left out.
+    void GetConvexHull(const CKyPoint3DArray& points, CKyPoint3DArray& hull) const;
 };

@@ -6,16 +6,20 @@
 
 namespace {
 
-// Resolvent values closer to zero than this are taken as zero.
+// Resolvent values closer to zero than this are taken as zero, and so are
+// values within the rounding that a double root of the resolvent suffers
+// (about the square root of the precision, relative to the largest root).
 constexpr double kTinyResolvent = 1e-10;
+constexpr double kResolventNoise = 1e-7;
 // Resolvent roots this close together are one triple root.
 constexpr double kSameResolvent = 1e-8;
 
 const double kSqrt3 = std::sqrt(3.0);
 
-bool IsTiny(double value)
+bool IsTiny(double value, double largest = 0.0)
 {
-    return -kTinyResolvent < value && value < kTinyResolvent;
+    const double limit = std::max(kTinyResolvent, kResolventNoise * largest);
+    return -limit < value && value < limit;
 }
 
 } // namespace
@@ -65,15 +69,14 @@ void CEngineArithmeticPolynomial::solveQuadraticEquation(double a, double b, dou
         // (−b + s)/(2a) first, then (−b − s)/(2a), each computed without
         // cancelling b against s.
         const double s = std::sqrt(discriminant);
-        const double q = -0.5 * (b + std::copysign(s, b));
-        const double large = q / a;
-        const double small = c / q;
         if (b >= 0.0) {
-            roots.push_back(small);
-            roots.push_back(large);
+            const double q = -0.5 * (b + s);
+            roots.push_back(c / q);
+            roots.push_back(q / a);
         } else {
-            roots.push_back(large);
-            roots.push_back(small);
+            const double q = 0.5 * (s - b);
+            roots.push_back(q / a);
+            roots.push_back(c / q);
         }
     } else if (sqrtIsNearlyZero(discriminant)) {
         roots.push_back(-b / (2.0 * a));
@@ -162,6 +165,11 @@ void CEngineArithmeticPolynomial::solveQuarticEquation(double a, double b, doubl
         }
     };
 
+    // A pair whose imaginary part vanishes is a double real root that
+    // rounding pushed off the real line.
+    if (!zi.empty() && isNearlyZero(zi[0])) {
+        zi.clear();
+    }
     if (!zi.empty()) {
         const Complex u = std::sqrt(Complex(z[1], zi[0]));
         const Complex v = std::sqrt(Complex(z[2], zi[1]));
@@ -188,25 +196,28 @@ void CEngineArithmeticPolynomial::solveQuarticEquation(double a, double b, doubl
         }
     }
 
+    const double largest = std::max({std::fabs(z[0]), std::fabs(z[1]), std::fabs(z[2])});
     double first = z[0];
     double second = z[1];
-    if (IsTiny(z[0])) {
+    if (IsTiny(z[0], largest)) {
         first = z[1];
         second = z[2];
-    } else if (IsTiny(z[1])) {
+    } else if (IsTiny(z[1], largest)) {
         second = z[2];
     }
-    if (first < -kTinyResolvent || second < -kTinyResolvent) {
+    const bool firstTiny = IsTiny(first, largest);
+    const bool secondTiny = IsTiny(second, largest);
+    if ((!firstTiny && first < 0.0) || (!secondTiny && second < 0.0)) {
         // A negative resolvent root has an imaginary square root: work in
         // complex numbers and keep the candidates that come out real.
-        const Complex s1 = IsTiny(first) ? Complex() : std::sqrt(Complex(first, 0.0));
-        const Complex s2 = IsTiny(second) ? Complex() : std::sqrt(Complex(second, 0.0));
+        const Complex s1 = firstTiny ? Complex() : std::sqrt(Complex(first, 0.0));
+        const Complex s2 = secondTiny ? Complex() : std::sqrt(Complex(second, 0.0));
         const bool vanishing = std::abs(s1) < m_zeroValue || std::abs(s2) < m_zeroValue;
         appendRealCandidates(s1, s2, vanishing ? Complex() : -q / (8.0 * s1 * s2));
         return;
     }
-    const double s1 = IsTiny(first) ? 0.0 : std::sqrt(first);
-    const double s2 = IsTiny(second) ? 0.0 : std::sqrt(second);
+    const double s1 = firstTiny ? 0.0 : std::sqrt(first);
+    const double s2 = secondTiny ? 0.0 : std::sqrt(second);
     const double t = (std::fabs(s1) < m_zeroValue || isNearlyZero(s2)) ? 0.0 : -q / (8.0 * s1 * s2);
     roots.push_back(s1 + s2 + t + shift);
     roots.push_back(s1 - s2 - t + shift);

@@ -169,6 +169,9 @@ TEST(EngineArithmeticPolynomialTest, QuarticEquationsWithRepeatedOrMissingRoots)
         {"(x-3)(x^2+1), no x^4", {0, 1, -3, 1, -3}, {3}},
         {"(x-1)(x-2)(x-3), no x^4", {0, 1, -6, 11, -6}, {1, 2, 3}},
         {"(x-1)(x+2)(x^2+x+5)", {1, 2, 4, 3, -10}, {1, -2}},
+        // Double roots whose resolvent comes out with rounding noise.
+        {"225 (x^2-3.2)^2", {225, 0, -1440, 0, 2304}, {std::sqrt(3.2), -std::sqrt(3.2)}},
+        {"0.5625 (x^2-20/3)^2", {0.5625, 0, -7.5, 0, 25}, {std::sqrt(20.0 / 3), -std::sqrt(20.0 / 3)}},
     };
     const CEngineArithmeticPolynomial solver;
     for (const auto& c : cases) {

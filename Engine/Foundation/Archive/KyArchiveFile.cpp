@@ -1,0 +1,133 @@
+#include "Engine/Foundation/Archive/KyArchiveFile.h"
+
+#include "Platform/Folders/KyFolders.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <system_error>
+
+namespace KyArchive {
+namespace {
+
+// Settings files are small; a larger file is not one of them.
+constexpr std::uintmax_t kLargestFile = 256u * 1024 * 1024;
+
+bool IsSeparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/';
+}
+
+bool WriteAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> ResolveKey(std::wstring_view folder, std::wstring_view key)
+{
+    if (folder.empty() || key.empty() || IsSeparator(key.front()) || IsSeparator(key.back()))
+        return std::nullopt;
+    if (key.size() >= 2 && key[1] == L':')
+        return std::nullopt;
+    std::wstring relative;
+    std::size_t start = 0;
+    while (start <= key.size()) {
+        std::size_t end = start;
+        while (end < key.size() && !IsSeparator(key[end]))
+            ++end;
+        const std::wstring_view part = key.substr(start, end - start);
+        if (part == L".." || part.find(L'\0') != std::wstring_view::npos)
+            return std::nullopt;
+        if (!part.empty() && part != L".") {
+            if (!relative.empty())
+                relative.push_back(L'/');
+            relative.append(part);
+        }
+        start = end + 1;
+    }
+    if (relative.empty())
+        return std::nullopt;
+    try {
+        return KyFolders::ToPath(std::wstring(folder)) / KyFolders::ToPath(relative);
+    } catch (const KyText::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+// The files have always been written in text mode, so every line end is CR LF;
+// neither byte occurs inside a multi-byte character of the encodings used.
+std::string ToFileBytes(std::wstring_view text, const Format& format)
+{
+    const std::string encoded = KyText::Encode(text, format.encoding);
+    std::string bytes;
+    bytes.reserve(encoded.size() + encoded.size() / 16 + 2);
+    for (const char c : encoded) {
+        if (c == '\n')
+            bytes.push_back('\r');
+        bytes.push_back(c);
+    }
+    return bytes;
+}
+
+std::wstring FromFileBytes(std::string_view bytes, const Format& format)
+{
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            continue;
+        text.push_back(bytes[i]);
+    }
+    return KyText::Decode(text, format.encoding);
+}
+
+bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes)
+{
+    if (file.empty() || !file.has_filename())
+        return false;
+    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    written = (::close(descriptor) == 0) && written;
+    if (written && ::rename(temporary.c_str(), file.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > kLargestFile)
+        return std::nullopt;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (stream.gcount() != static_cast<std::streamsize>(bytes.size()))
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace KyArchive

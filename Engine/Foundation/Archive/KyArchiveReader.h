@@ -1,0 +1,87 @@
+#pragma once
+// TextReader: boost.serialization's input archive for the settings files. It
+// checks the header (signature, library version not above the format's), splits
+// the text into tokens at any white space and reads numbers in any form a stream
+// reads. Every malformed, missing or out-of-range token, and every count larger
+// than what is left of the text, raises boost's archive exception.
+
+#include "Engine/Foundation/Archive/KyArchiveFormat.h"
+
+#include <boost/archive/archive_exception.hpp>
+#include <boost/archive/basic_archive.hpp>
+#include <boost/archive/detail/common_iarchive.hpp>
+#include <boost/serialization/collection_size_type.hpp>
+#include <boost/serialization/item_version_type.hpp>
+#include <boost/serialization/library_version_type.hpp>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+namespace KyArchive {
+
+class TextReader : public boost::archive::detail::common_iarchive<TextReader>
+{
+    friend class boost::archive::detail::interface_iarchive<TextReader>;
+    friend class boost::archive::detail::common_iarchive<TextReader>;
+    friend class boost::archive::load_access;
+
+public:
+    // Reads the header of the archive text.
+    TextReader(std::wstring text, const Format& format);
+    ~TextReader() override;
+
+    const Format& GetFormat() const { return m_format; }
+
+    // Characters not read yet: an upper bound for any element count that follows.
+    std::size_t Remaining() const { return m_text.size() - m_position; }
+
+protected:
+    template <class T>
+    void load_override(T& t)
+    {
+        common_iarchive<TextReader>::load_override(t);
+    }
+    void load_override(boost::archive::class_id_optional_type&) {}
+    void load_override(boost::archive::class_name_type& t);
+
+    template <class T>
+        requires std::is_integral_v<T>
+    void load(T& t)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            t = LoadRange(0, 1) != 0;
+        } else if constexpr (std::is_signed_v<T>) {
+            t = static_cast<T>(LoadRange(std::numeric_limits<T>::min(), std::numeric_limits<T>::max()));
+        } else {
+            t = static_cast<T>(LoadUnsigned(std::numeric_limits<T>::max()));
+        }
+    }
+    void load(float& t);
+    void load(double& t);
+    void load(std::wstring& t);
+    void load(std::string& t);
+    void load(boost::archive::version_type& t);
+    void load(boost::archive::tracking_type& t) { t = LoadRange(0, 1) != 0; }
+    void load(boost::archive::class_id_type& t);
+    void load(boost::archive::object_id_type& t);
+    void load(boost::serialization::collection_size_type& t);
+    void load(boost::serialization::item_version_type& t);
+    void load(boost::serialization::library_version_type& t);
+
+private:
+    [[noreturn]] static void Fail();
+    std::string NextToken();
+    long long LoadRange(long long lowest, long long highest);
+    unsigned long long LoadUnsigned(unsigned long long highest);
+    // The characters of a text token after its length.
+    std::wstring LoadCharacters(std::size_t utf16Length);
+
+    Format m_format;
+    std::wstring m_text;
+    std::size_t m_position = 0;
+};
+
+} // namespace KyArchive

@@ -1,0 +1,486 @@
+#include "StagePanel/Tavrel1/Tavrel1.h"
+
+#include "Platform/Serial/KySerialPort.h"
+#include "StagePanel/Common/Commessage.h"
+#include "StagePanel/Common/PanelOperations.h"
+#include "StagePanel/Common/comm.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <new>
+
+namespace {
+
+using namespace PanelOperations;
+
+constexpr uint32_t kBaudRate = 38400;
+
+// F area: variables and points.
+constexpr uint32_t kLowLBase = 6656;    // L0 to L99
+constexpr uint32_t kHighLBase = 175728; // L100 to L999, + 4 * index
+constexpr int kLowLLast = 99;
+constexpr int kLLast = 999;
+constexpr uint32_t kPBase = 4096;
+constexpr int kPLast = 99;
+constexpr uint32_t kFBase = 6144;
+constexpr int kFLast = 9;
+constexpr uint32_t kDBase = 7168;
+constexpr int kDLast = 9;
+constexpr uint32_t kTPoint = 1382;
+constexpr uint32_t kCPoint = 1384;
+
+// Z area: points.
+constexpr uint32_t kXBase = 1184;
+constexpr int kXLast = 4;
+constexpr uint32_t kYBase = 1194;
+constexpr int kYLast = 4;
+constexpr uint32_t kMBase = 1282;
+constexpr int kMLast = 49;
+
+// Z area: words of the axis.
+constexpr uint32_t kCommitWord = 1220;
+constexpr uint32_t kOriginStatusWord = 1342;
+constexpr uint32_t kCurrentPosition = 1344;
+constexpr uint32_t kMotorPosition = 1348;
+constexpr uint32_t kVelocity = 1352;
+constexpr uint32_t kServoWord = 1360;
+constexpr uint32_t kCommandWord = 1362;
+constexpr uint32_t kStepAmount = 1364;
+constexpr uint32_t kStepValue = 1372;
+constexpr uint32_t kStepAxisWord = 1376;
+
+constexpr int32_t kServoBit = 0x0020;
+constexpr int32_t kOriginCompleteBit = 0x1000;
+
+// Command word codes.
+constexpr int32_t kResetPulse = 2;
+constexpr int32_t kOperationPulse = 4;
+constexpr int32_t kAutoMode = 0x100;
+constexpr int32_t kJogMode = 0x200;
+constexpr int32_t kStepMode = 0x400;
+constexpr int32_t kOriginMode = 0x800;
+constexpr int32_t kMove = 0x1000;
+constexpr int32_t kMoveSelected = 0x2000;
+
+// F area: axis parameters.
+constexpr uint32_t kDecelerate = 18;
+constexpr uint32_t kPlusSWLimit = 32;
+constexpr uint32_t kMinusSWLimit = 36;
+constexpr uint32_t kJogVelocity = 42;
+constexpr uint32_t kHomingVelocity[3] = {46, 50, 54};
+constexpr uint32_t kAccelerate = 58;
+constexpr uint32_t kMotorGain = 70;
+constexpr uint32_t kMaximumVelocity = 80;
+
+// The one connection of the process and its one transaction lock. The port
+// is declared last so that, should a host never terminate, it is destroyed
+// (and its receive thread ended) before the transaction object it feeds.
+std::mutex g_transactionLock;
+std::unique_ptr<CCommessage> g_message;
+std::unique_ptr<comm> g_port;
+
+// Without the connection objects the library behaves as with a lost link.
+struct UnconnectedMessage : CCommessage
+{
+    UnconnectedMessage() : CCommessage(nullptr, CCommessage::kOneAxis, &g_transactionLock) { MarkLinkLost(); }
+};
+
+CCommessage& Message()
+{
+    static UnconnectedMessage unconnected;
+    return g_message ? *g_message : unconnected;
+}
+
+uint32_t Indexed(uint32_t base, int index, uint32_t step)
+{
+    return base + step * static_cast<uint32_t>(index);
+}
+
+bool LAddress(int index, uint32_t& address)
+{
+    if (InRange(index, kLowLLast)) {
+        address = Indexed(kLowLBase, index, 4);
+        return true;
+    }
+    if (static_cast<unsigned>(index) - (kLowLLast + 1u) <= static_cast<unsigned>(kLLast - kLowLLast - 1)) {
+        address = Indexed(kHighLBase, index, 4);
+        return true;
+    }
+    return false;
+}
+
+// A range is one request of at most 255 bytes; it never reaches the last
+// variable of its block, which is read on its own.
+bool LRangeAddress(int first, int count, uint32_t& address)
+{
+    if (count < 1 || count > StagePanelFrame::kMaxByteCount / StagePanelFrame::kLongBytes)
+        return false;
+    if (InRange(first, kLowLLast)) {
+        if (first + count > kLowLLast)
+            return false;
+        address = Indexed(kLowLBase, first, 4);
+        return true;
+    }
+    if (first > kLowLLast && first <= kLLast && first + count <= kLLast) {
+        address = Indexed(kHighLBase, first, 4);
+        return true;
+    }
+    return false;
+}
+
+int SetCommand(int32_t code)
+{
+    return Message().WriteZWord(kCommandWord, CCommessage::kWordWrite, code);
+}
+
+int WriteParameter(uint32_t address, const int* value, int commit)
+{
+    const int result = Message().WriteFLong(address, *value);
+    if (IsSet(commit))
+        mcu1_set_variable_data();
+    return result;
+}
+
+} // namespace
+
+extern "C" {
+
+int mcu1_initialization(void)
+{
+    if (!g_port)
+        g_port.reset(new (std::nothrow) comm);
+    if (g_port && !g_message)
+        g_message.reset(new (std::nothrow) CCommessage(g_port.get(), CCommessage::kOneAxis, &g_transactionLock));
+    if (!g_port || !g_message)
+        return 1;
+    g_port->SetTransaction(g_message.get());
+    return 0;
+}
+
+int mcu1_serial_connect(int port)
+{
+    if (!g_port)
+        return MCU_ERR_PORT_SETUP;
+    g_port->SetBaudRate(kBaudRate);
+    return g_port->Open(KySerial::DevicePathForPort(port));
+}
+
+int mcu1_timeout_set(int timeoutMs, int retryCount)
+{
+    if (g_message)
+        g_message->SetTimeout(timeoutMs, retryCount);
+    return retryCount;
+}
+
+int mcu1_connect_check(void)
+{
+    return Message().CheckLink();
+}
+
+int mcu1_re_connect(void)
+{
+    if (g_message)
+        g_message->Reconnect();
+    return MCU_OK;
+}
+
+int mcu1_terminate(void)
+{
+    // The receive thread ends and the port closes before the objects go.
+    if (g_port)
+        g_port->Close();
+    g_message.reset();
+    g_port.reset();
+    return MCU_OK;
+}
+
+int mcu1_get_l_variable(int index, int* value)
+{
+    uint32_t address = 0;
+    if (!LAddress(index, address))
+        return MCU_ERR_INDEX;
+    return Message().ReadFLong(address, value);
+}
+
+int mcu1_set_l_variable(int index, int* value)
+{
+    uint32_t address = 0;
+    if (!LAddress(index, address))
+        return MCU_ERR_INDEX;
+    return Message().WriteFLong(address, *value);
+}
+
+int mcu1_get_l_variables(int first, int count, int* values)
+{
+    uint32_t address = 0;
+    if (!LRangeAddress(first, count, address))
+        return MCU_ERR_INDEX;
+    return Message().ReadFLongs(address, StagePanelFrame::kLongBytes * count, values);
+}
+
+int mcu1_get_p_variable(int index, int* value)
+{
+    if (!InRange(index, kPLast))
+        return MCU_ERR_INDEX;
+    return Message().ReadFLong(Indexed(kPBase, index, 4), value);
+}
+
+int mcu1_set_p_variable(int index, int* value)
+{
+    if (!InRange(index, kPLast))
+        return MCU_ERR_INDEX;
+    return Message().WriteFLong(Indexed(kPBase, index, 4), *value);
+}
+
+int mcu1_get_f_variable(int index, int* value)
+{
+    if (!InRange(index, kFLast))
+        return MCU_ERR_INDEX;
+    return Message().ReadFLong(Indexed(kFBase, index, 4), value);
+}
+
+int mcu1_set_f_variable(int index, int* value)
+{
+    if (!InRange(index, kFLast))
+        return MCU_ERR_INDEX;
+    return Message().WriteFLong(Indexed(kFBase, index, 4), *value);
+}
+
+int mcu1_get_d_variable(int index, int* value)
+{
+    if (!InRange(index, kDLast))
+        return MCU_ERR_INDEX;
+    return Message().ReadFLong(Indexed(kDBase, index, 4), value);
+}
+
+int mcu1_set_d_variable(int index, int* value)
+{
+    if (!InRange(index, kDLast))
+        return MCU_ERR_INDEX;
+    return Message().WriteFLong(Indexed(kDBase, index, 4), *value);
+}
+
+int mcu1_get_t_point(int* value)
+{
+    return Message().ReadFWord(kTPoint, value);
+}
+
+int mcu1_get_c_point(int* value)
+{
+    return Message().ReadFWord(kCPoint, value);
+}
+
+int mcu1_get_x_point(int index, int* value)
+{
+    if (!InRange(index, kXLast))
+        return MCU_ERR_INDEX;
+    return Message().ReadZWord(Indexed(kXBase, index, 2), value);
+}
+
+int mcu1_get_y_point(int index, int* value)
+{
+    if (!InRange(index, kYLast))
+        return MCU_ERR_INDEX;
+    return Message().ReadZWord(Indexed(kYBase, index, 2), value);
+}
+
+int mcu1_set_y_point(int index, int* value)
+{
+    if (!InRange(index, kYLast))
+        return MCU_ERR_INDEX;
+    return Message().WriteZWord(Indexed(kYBase, index, 2), CCommessage::kWordWrite, *value);
+}
+
+int mcu1_get_m_point(int index, int* value)
+{
+    if (!InRange(index, kMLast))
+        return MCU_ERR_INDEX;
+    return Message().ReadZWord(Indexed(kMBase, index, 2), value);
+}
+
+int mcu1_get_m_points(int first, int count, int* values)
+{
+    if (count < 1 || !InRange(first, kMLast) || first + count > kMLast)
+        return MCU_ERR_INDEX;
+    return Message().ReadZWords(Indexed(kMBase, first, 2), StagePanelFrame::kWordBytes * count, values);
+}
+
+int mcu1_set_m_point(int index, int operation, int* value)
+{
+    if (!InRange(index, kMLast) || !InRange(operation, 2))
+        return MCU_ERR_INDEX;
+    // 0 write, 1 AND, 2 OR.
+    return Message().WriteZWord(Indexed(kMBase, index, 2), CCommessage::kWordWrite + operation, *value);
+}
+
+int mcu1_set_auto_mode(void)
+{
+    return SetCommand(kAutoMode);
+}
+
+int mcu1_set_jog_mode(void)
+{
+    return SetCommand(kJogMode);
+}
+
+int mcu1_set_step_mode(void)
+{
+    return SetCommand(kStepMode);
+}
+
+int mcu1_set_org_mode(void)
+{
+    return SetCommand(kOriginMode);
+}
+
+int mcu1_reset(void)
+{
+    return Pulse(Message(), kCommandWord, kResetPulse);
+}
+
+int mcu1_operation(void)
+{
+    return Pulse(Message(), kCommandWord, kOperationPulse);
+}
+
+int mcu1_jog_origin_move(int selector, int start)
+{
+    if (!IsSet(start))
+        return SetCommand(kCommandClear) == MCU_OK ? MCU_OK : 1;
+    // A failed start is not reported.
+    SetCommand(IsSet(selector) ? kMoveSelected : kMove);
+    return MCU_OK;
+}
+
+int mcu1_origin_complete(void)
+{
+    const int32_t status = ReadZWordOrZero(Message(), kOriginStatusWord);
+    return (status & kOriginCompleteBit) ? MCU_OK : MCU_ORIGIN_PENDING;
+}
+
+int mcu1_step_option(int stepAmount, int stepValue, int option)
+{
+    CCommessage& message = Message();
+    // Bit 14: the axis takes part; bit 12: its option.
+    const int32_t axisBits = IsSet(option) ? 0x5000 : 0x4000;
+    if (!Succeeded(message, message.WriteZLong(kStepValue, stepValue))
+        || !Succeeded(message, message.WriteZLong(kStepAmount, stepAmount))
+        || !Succeeded(message, message.WriteZWord(kStepAxisWord, CCommessage::kWordAnd, 0x0FFF))
+        || !Succeeded(message, message.WriteZWord(kStepAxisWord, CCommessage::kWordOr, axisBits)))
+        return MCU_ERR_SEQUENCE;
+    return Pulse(message, kCommandWord, kOperationPulse);
+}
+
+int mcu1_servo_control(int on)
+{
+    if (on != 0)
+        return Message().WriteZWord(kServoWord, CCommessage::kWordOr, kServoBit);
+    return Message().WriteZWord(kServoWord, CCommessage::kWordAnd, 0xFFFF & ~kServoBit);
+}
+
+int mcu1_read_current_position(int* value)
+{
+    return Message().ReadZLong(kCurrentPosition, value);
+}
+
+int mcu1_read_motor_position(int* value)
+{
+    return Message().ReadZLong(kMotorPosition, value);
+}
+
+int mcu1_read_velocity(int* value)
+{
+    return Message().ReadZLong(kVelocity, value);
+}
+
+int mcu1_set_variable_data(void)
+{
+    return Message().WriteZWord(kCommitWord, CCommessage::kWordWrite, 1);
+}
+
+int mcu1_read_maximum_velocity_para(int* value)
+{
+    return Message().ReadFLong(kMaximumVelocity, value);
+}
+
+int mcu1_write_maximum_velocity_para(int* value, int commit)
+{
+    return WriteParameter(kMaximumVelocity, value, commit);
+}
+
+int mcu1_read_jog_velocity_para(int* value)
+{
+    return Message().ReadFLong(kJogVelocity, value);
+}
+
+int mcu1_write_jog_velocity_para(int* value, int commit)
+{
+    return WriteParameter(kJogVelocity, value, commit);
+}
+
+int mcu1_read_homing_velocity_para(int* value, int type)
+{
+    if (!InRange(type, 2))
+        return 1;
+    return Message().ReadFLong(kHomingVelocity[type], value);
+}
+
+int mcu1_write_homing_velocity_para(int* value, int type, int commit)
+{
+    if (!InRange(type, 2))
+        return 1;
+    return WriteParameter(kHomingVelocity[type], value, commit);
+}
+
+int mcu1_read_motor_gain_para(int* value)
+{
+    return Message().ReadFLong(kMotorGain, value);
+}
+
+int mcu1_write_motor_gain_para(int* value, int commit)
+{
+    return WriteParameter(kMotorGain, value, commit);
+}
+
+int mcu1_read_accelerate_para(int* value)
+{
+    return Message().ReadFLong(kAccelerate, value);
+}
+
+int mcu1_write_accelerate_para(int* value, int commit)
+{
+    return WriteParameter(kAccelerate, value, commit);
+}
+
+int mcu1_read_decelerate_para(int* value)
+{
+    return Message().ReadFLong(kDecelerate, value);
+}
+
+int mcu1_write_decelerate_para(int* value, int commit)
+{
+    return WriteParameter(kDecelerate, value, commit);
+}
+
+int mcu1_read_plus_SWLimit_para(int* value)
+{
+    return Message().ReadFLong(kPlusSWLimit, value);
+}
+
+int mcu1_write_plus_SWLimit_para(int* value, int commit)
+{
+    return WriteParameter(kPlusSWLimit, value, commit);
+}
+
+int mcu1_read_minus_SWLimit_para(int* value)
+{
+    return Message().ReadFLong(kMinusSWLimit, value);
+}
+
+int mcu1_write_minus_SWLimit_para(int* value, int commit)
+{
+    return WriteParameter(kMinusSWLimit, value, commit);
+}
+
+} // extern "C"
