@@ -1,10 +1,13 @@
 #pragma once
-// The size of what a painter draws on, in device-independent pixels: the render
-// target size that drawables cull and lay themselves out against.
+// The size of what a painter draws on, in the painter's own units (device pixels
+// over the pixel ratio, through the painter's scale): the render target size that
+// drawables cull and lay themselves out against.
 
 #include <QPaintDevice>
 #include <QPainter>
+#include <QRectF>
 #include <QSizeF>
+#include <QTransform>
 
 namespace KyDraw {
 
@@ -14,7 +17,11 @@ inline QSizeF TargetSize(const QPainter& painter)
     if (device == nullptr)
         return {};
     const double ratio = device->devicePixelRatioF();
-    return {device->width() / ratio, device->height() / ratio};
+    const QSizeF size(device->width() / ratio, device->height() / ratio);
+    const QTransform& transform = painter.worldTransform();
+    if (transform.isIdentity() || !transform.isInvertible())
+        return size;
+    return transform.inverted().mapRect(QRectF(QPointF(0, 0), size)).size();
 }
 
 } // namespace KyDraw
