@@ -5,9 +5,11 @@
 #include "Engine/Draw/EngineOffsetManager.h"
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
+#include "Engine/Draw/FrameScaler.h"
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRegion>
 #include <QThread>
 
 #include <algorithm>
@@ -148,6 +150,7 @@ int32_t CEngineDrawManager::CreateDeviceResources(int width, int height, int bit
         if (!FrameConverter::Convert(width, height, format, bits, stride, topDown == 0, m_frame))
             return kResultOutOfMemory;
         m_hasFrame = true;
+        m_frameOpaque = format != FrameConverter::SourceFormat::Bgra32;
     } else {
         m_frame = QImage();
     }
@@ -227,21 +230,58 @@ QImage CEngineDrawManager::GetRenderTargetImage()
     return copy;
 }
 
-void CEngineDrawManager::FillBackground(QPainter& painter, const QSizeF& size) const
+QRect CEngineDrawManager::FrameCover(const QRectF& frame) const
+{
+    // Only an opaque frame hides the background, and only pixel for pixel.
+    if (!m_hasFrame || !m_frameOpaque || m_renderTarget.devicePixelRatio() != 1.0)
+        return {};
+    const QRect covered = FrameScaler::CoveredPixels(frame, m_renderTarget.size());
+    // The painter's own drawing of a whole-pixel frame covers the same pixels.
+    return covered;
+}
+
+void CEngineDrawManager::FillBackground(QPainter& painter, const QSizeF& size, const QRect& covered) const
 {
     const QRectF whole(QPointF(0, 0), size);
+    if (!covered.isEmpty())
+        painter.setClipRegion(QRegion(whole.toAlignedRect()).subtracted(QRegion(covered)));
     if (m_gradientMode == 0) {
         // Clearing sets every pixel to the colour, its alpha included.
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(whole, ToQColor(m_backgroundColour));
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    } else {
+        QLinearGradient gradient(0.0, 0.0, 0.0, size.height());
+        gradient.setColorAt(0.0, Qt::white);
+        gradient.setColorAt(1.0, ToQColor(m_backgroundColour));
+        gradient.setSpread(QGradient::PadSpread);
+        painter.fillRect(whole, gradient);
+    }
+    painter.setClipping(false);
+}
+
+void CEngineDrawManager::DrawFrame(QPainter& painter, const QRectF& frame)
+{
+    if (!m_hasFrame) {
+        painter.fillRect(frame, ToQColor(m_emptyImageColour));
         return;
     }
-    QLinearGradient gradient(0.0, 0.0, 0.0, size.height());
-    gradient.setColorAt(0.0, Qt::white);
-    gradient.setColorAt(1.0, ToQColor(m_backgroundColour));
-    gradient.setSpread(QGradient::PadSpread);
-    painter.fillRect(whole, gradient);
+    const double ratio = m_renderTarget.devicePixelRatio();
+    const QRectF pixels(frame.topLeft() * ratio, frame.size() * ratio);
+    const bool whole = pixels.size() == QSizeF(m_frame.size()) && pixels.left() == std::floor(pixels.left()) &&
+                       pixels.top() == std::floor(pixels.top());
+    if (m_frameOpaque && !whole) {
+        // The raster engine's own filtering is several times slower; the painter
+        // holds no pixels of its own, so the frame can be written around it.
+        if (FrameScaler::DrawOpaque(m_frame, m_renderTarget, pixels))
+            return;
+    }
+    // Opaque frames are drawn as such, without blending.
+    const QImage image = m_frameOpaque ? QImage(m_frame.constBits(), m_frame.width(), m_frame.height(),
+                                                m_frame.bytesPerLine(), QImage::Format_RGB32)
+                                       : m_frame;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(frame, image, QRectF(image.rect()));
 }
 
 void CEngineDrawManager::PlaceOnStage(double zoom, Placement& placement) const
@@ -309,11 +349,6 @@ int32_t CEngineDrawManager::Render(int renderType, int drawObjects, CKyRect*, ui
         return kResultNothingDone;
 
     const QSizeF size = m_renderTarget.deviceIndependentSize();
-    QPainter painter(&m_renderTarget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    FillBackground(painter, size);
-
     const double zoom = m_zoomManager ? m_zoomManager->GetZoomRatio() : 1.0;
     const double offsetX = m_offsetManager ? m_offsetManager->GetScrollOffsetX() : 0.0;
     const double offsetY = m_offsetManager ? m_offsetManager->GetScrollOffsetY() : 0.0;
@@ -321,10 +356,11 @@ int32_t CEngineDrawManager::Render(int renderType, int drawObjects, CKyRect*, ui
     placement.origin = CKyPoint3D(size.width() / 2.0 - m_frameWidth / 2.0 * zoom + offsetX,
                                   size.height() / 2.0 - m_frameHeight / 2.0 * zoom + offsetY, 0.0);
     const QRectF frame(placement.origin.x, placement.origin.y, zoom * m_frameWidth, zoom * m_frameHeight);
-    if (m_hasFrame)
-        painter.drawImage(frame, m_frame, QRectF(m_frame.rect()));
-    else
-        painter.fillRect(frame, ToQColor(m_emptyImageColour));
+
+    QPainter painter(&m_renderTarget);
+    FillBackground(painter, size, FrameCover(frame));
+    DrawFrame(painter, frame);
+    painter.setRenderHint(QPainter::Antialiasing);
 
     if (m_liveVideo.load() && renderType == kRenderNormal)
         PlaceOnStage(zoom, placement);

@@ -120,7 +120,11 @@ private:
     int32_t BuildRenderTarget();
     void RefreshClientSize();
     bool IsOccluded() const;
-    void FillBackground(QPainter& painter, const QSizeF& size) const;
+    // The background, outside the pixels that an opaque frame covers.
+    void FillBackground(QPainter& painter, const QSizeF& size, const QRect& covered) const;
+    QRect FrameCover(const QRectF& frame) const;
+    // The frame, or the empty-image colour, into the frame rectangle.
+    void DrawFrame(QPainter& painter, const QRectF& frame);
     // Origin moved so that the frame centre lies at the stage position, and the
     // active camera angle (live-video view, normal render type).
     void PlaceOnStage(double zoom, Placement& placement) const;
@@ -138,6 +142,8 @@ private:
     bool m_hasRenderTarget = false;
     QImage m_renderTarget;
     bool m_hasFrame = false;
+    // Every alpha of the frame is 255 (all formats but 32-bit).
+    bool m_frameOpaque = true;
     QImage m_frame;
     std::atomic<int> m_liveVideo{0};
     std::atomic<double> m_counterX{0.0};

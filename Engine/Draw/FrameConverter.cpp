@@ -6,6 +6,11 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KY_FRAME_CONVERTER_SSSE3 1
+#endif
+
 static_assert(std::endian::native == std::endian::little, "pixel packing assumes little-endian words");
 
 namespace {
@@ -39,10 +44,11 @@ void ConvertBgr555Row(const unsigned char* source, uint32_t* target, int width)
     }
 }
 
-// Four pixels (twelve bytes B G R B G R ...) at a time from three words.
-void ConvertBgr24Row(const unsigned char* source, uint32_t* target, int width)
+// Four pixels (twelve bytes B G R B G R ...) at a time from three words, from
+// pixel x on.
+void ConvertBgr24Words(const unsigned char* source, uint32_t* target, int x, int width)
 {
-    int x = 0;
+    source += 3 * static_cast<int64_t>(x);
     for (; x + 4 <= width; x += 4, source += 12) {
         const uint32_t w0 = LoadWord(source);
         const uint32_t w1 = LoadWord(source + 4);
@@ -55,6 +61,40 @@ void ConvertBgr24Row(const unsigned char* source, uint32_t* target, int width)
     for (; x < width; ++x, source += 3)
         target[x] = kOpaque | (static_cast<uint32_t>(source[2]) << 16) | (static_cast<uint32_t>(source[1]) << 8) |
                     source[0];
+}
+
+#ifdef KY_FRAME_CONVERTER_SSSE3
+// One byte shuffle turns four B G R triples into four B G R A words. A load
+// takes sixteen bytes for twelve, so the loop stops two pixels early and the
+// word loop finishes the row without reading past it.
+__attribute__((target("ssse3"))) void ConvertBgr24RowSsse3(const unsigned char* source, uint32_t* target,
+                                                           int width)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
+    int x = 0;
+    for (; x + 6 <= width; x += 4) {
+        const __m128i bgr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + 3 * static_cast<int64_t>(x)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(target + x), _mm_or_si128(_mm_shuffle_epi8(bgr, spread), opaque));
+    }
+    ConvertBgr24Words(source, target, x, width);
+}
+
+const bool kHasSsse3 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+void ConvertBgr24Row(const unsigned char* source, uint32_t* target, int width)
+{
+#ifdef KY_FRAME_CONVERTER_SSSE3
+    if (kHasSsse3) {
+        ConvertBgr24RowSsse3(source, target, width);
+        return;
+    }
+#endif
+    ConvertBgr24Words(source, target, 0, width);
 }
 
 void ConvertBgra32Row(const unsigned char* source, uint32_t* target, int width)

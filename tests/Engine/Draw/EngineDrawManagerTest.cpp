@@ -418,3 +418,48 @@ TEST(EngineDrawManagerTest, OffscreenPicturesOfHugeFramesAreScaledToEightThousan
         EXPECT_TRUE(ColourNear(picture.pixelColor(c.expected.width() / 2, c.expected.height() / 2), Qt::red, 3));
     }
 }
+
+TEST(EngineDrawManagerTest, ZoomedFramesAreFilteredSmoothly)
+{
+    // Black and white halves at zoom 10: the step between them becomes a ramp
+    // across one source pixel's width, whichever way the frame reaches the view.
+    for (int bitsPerPixel : {24, 32}) {
+        Frame frame = MakeFrame(4, 2, bitsPerPixel);
+        for (int row = 0; row < 2; ++row)
+            for (int x = 0; x < 4; ++x) {
+                unsigned char* p = frame.Pixel(x, row);
+                std::fill(p, p + 3, static_cast<unsigned char>(x < 2 ? 0 : 255));
+                if (bitsPerPixel == 32)
+                    p[3] = 255;
+            }
+        View view;
+        view.zoom.SetZoomRatio(10.0); // frame (180, 140)-(220, 160); the step at x = 200
+        ASSERT_EQ(view.Upload(frame), 1);
+        const QImage image = view.RenderImage();
+        EXPECT_TRUE(ColourNear(Pixel(image, 185, 150), Qt::black, 2)) << bitsPerPixel;
+        EXPECT_TRUE(ColourNear(Pixel(image, 215, 150), Qt::white, 2)) << bitsPerPixel;
+        const int middle = Pixel(image, 200, 150).red();
+        EXPECT_GT(middle, 100) << bitsPerPixel;
+        EXPECT_LT(middle, 155) << bitsPerPixel;
+        EXPECT_LT(Pixel(image, 197, 150).red(), middle) << bitsPerPixel;
+        EXPECT_GT(Pixel(image, 203, 150).red(), middle) << bitsPerPixel;
+    }
+}
+
+TEST(EngineDrawManagerTest, ThirtyTwoBitFramesBlendOverTheBackground)
+{
+    Frame frame = MakeFrame(20, 10, 32);
+    for (int row = 0; row < 10; ++row)
+        for (int x = 0; x < 20; ++x) {
+            unsigned char* p = frame.Pixel(x, row);
+            p[0] = 0;
+            p[1] = 0;
+            p[2] = 255;
+            p[3] = 128; // red at half alpha
+        }
+    View view;
+    view.draw.SetBackgroundColor(KyColorFromRgb(0, 0, 255));
+    ASSERT_EQ(view.Upload(frame), 1);
+    const QImage image = view.RenderImage();
+    EXPECT_TRUE(ColourNear(Pixel(image, 200, 150), QColor(128, 0, 127), 2));
+}

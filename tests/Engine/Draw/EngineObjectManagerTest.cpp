@@ -85,7 +85,8 @@ TEST(EngineObjectManagerTest, RemovalDeletesOnlyWhenAsked)
     RecordingObject* kept = CountedObject(&destroyed);
     manager.AddObject(kept);
     manager.AddObject(CountedObject(&destroyed));
-    manager.AddObject(CountedObject(&destroyed));
+    RecordingObject* last = CountedObject(&destroyed);
+    manager.AddObject(last);
 
     EXPECT_EQ(manager.RemoveObject(kept, 0), 1);
     EXPECT_EQ(destroyed, 0);
@@ -96,6 +97,7 @@ TEST(EngineObjectManagerTest, RemovalDeletesOnlyWhenAsked)
     EXPECT_EQ(destroyed, 1);
     EXPECT_EQ(manager.GetObjectsCount(), 0);
     delete kept;
+    delete last;
 }
 
 TEST(EngineObjectManagerTest, AnObjectAddedTwiceIsDeletedOnce)
