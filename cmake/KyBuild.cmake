@@ -75,7 +75,6 @@ function(ky_language_library module)
       VERBATIM)
     list(APPEND outputs ${out})
   endforeach()
-  add_custom_target(${ARG_NAME}LanguageLibraries ALL DEPENDS ${outputs})
   if(ARG_BUILTIN)
     set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.builtin.qrc)
     set(body "<RCC>\n  <qresource prefix=\"/${module}/Builtin\">\n    <file alias=\"strings.tsv\">${src}/strings.ko.tsv</file>\n")
@@ -90,7 +89,14 @@ function(ky_language_library module)
       COMMAND Qt6::rcc --name ${ARG_NAME}_builtin -o ${cpp} ${qrc}
       DEPENDS ${src}/strings.ko.tsv ${pictures} ${qrc}
       VERBATIM)
+    # The rule lives in this folder; the target that compiles the file may live
+    # in another, so this folder's target must own the rule.
+    list(APPEND outputs ${cpp})
     target_sources(${ARG_BUILTIN} PRIVATE ${cpp})
+  endif()
+  add_custom_target(${ARG_NAME}LanguageLibraries ALL DEPENDS ${outputs})
+  if(ARG_BUILTIN)
+    add_dependencies(${ARG_BUILTIN} ${ARG_NAME}LanguageLibraries)
   endif()
 endfunction()
 

@@ -9,8 +9,10 @@
 namespace {
 
 // Decimals beyond what a double can carry only add zeros; the cap keeps the
-// text buffer bounded.
-constexpr int kMaxDecimals = 30;
+// text bounded.
+constexpr int kMaxDecimals = 1000;
+// Room for the sign, the 309 digits of the largest double and the point.
+constexpr int kIntegerDigits = 320;
 
 std::wstring Widen(const std::string& ascii)
 {
@@ -30,11 +32,12 @@ std::string NonFiniteText(double value, bool sign)
 // zero is written without a minus sign, whatever the sign of the double.
 std::string FixedText(double value, int decimals, bool sign)
 {
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(static_cast<size_t>(kIntegerDigits + decimals), '\0');
+    const auto result =
+        std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
     if (result.ec != std::errc())
         return NonFiniteText(value, sign);
-    std::string text(buffer, result.ptr);
+    text.resize(static_cast<size_t>(result.ptr - text.data()));
     if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos)
         text.erase(0, 1);
     if (sign && text[0] != '-')

@@ -21,6 +21,7 @@ TEST(EngineDoubleUtilsTest, GetStringRoundsHalvesAwayFromZero)
         {-0.001, 2, 1, L"+0.00"},    {1234567.891, 1, 0, L"1234567.9"},
         {5e9, 0, 0, L"5000000000"},  {-5e9, 1, 0, L"-5000000000.0"},
         {1e-7, 8, 0, L"0.00000010"},
+        {0.5, 40, 0, L"0.5000000000000000000000000000000000000000"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(CEngineDoubleUtils(c.value).GetString(c.decimals, c.sign), c.text)
@@ -65,6 +66,16 @@ TEST(EngineDoubleUtilsTest, DegreesMinutesSeconds)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CEngineDoubleUtils(c.value).GetDMSAngle(c.decimals), c.text) << c.value;
+}
+
+TEST(EngineDoubleUtilsTest, HugeValuesAreWrittenOutInFull)
+{
+    // Beyond the int range of the "%d" form: all 301 digits, then the decimals.
+    const std::wstring text = CEngineDoubleUtils(-1e300).GetString(2, 0);
+    EXPECT_EQ(text.size(), 1u + 301u + 3u);
+    EXPECT_EQ(text.substr(0, 3), L"-10");
+    EXPECT_EQ(text.substr(text.size() - 3), L".00");
+    EXPECT_EQ(CEngineDoubleUtils(5e9).GetString(0, 1), L"+5000000000");
 }
 
 TEST(EngineDoubleUtilsTest, ValuesThatAreNotFiniteGiveAClearText)

@@ -1,0 +1,349 @@
+#include "Optiren/OptirenManager.h"
+
+#include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
+#include "Optiren/OptirenResource.h"
+#include "Optiren/ScopedResourceModule.h"
+#include "Optiren/SourceErrorBox.h"
+#include "Platform/Folders/KyFolders.h"
+#include "Platform/Registry/KyRegistry.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cwctype>
+#include <mutex>
+
+namespace {
+
+constexpr wchar_t kResourceBrokenText[] = L"Err : Optiren Resource is broken.";
+constexpr wchar_t kActivatedSection[] = L"Activated";
+constexpr wchar_t kActivatedFileName[] = L"Activated.ini";
+constexpr wchar_t kLibraryFolderName[] = L"Optiren";
+// A frame that does not come within this time is reported as none.
+constexpr std::chrono::milliseconds kFrameWait{1000};
+// Characters read per value of "Activated.ini", the terminator included.
+constexpr size_t kProfileValueBuffer = 3024;
+
+using DeviceFactory = std::unique_ptr<CVideoDeviceBase> (*)();
+
+template <class Device>
+std::unique_ptr<CVideoDeviceBase> MakeDevice()
+{
+    return std::make_unique<Device>();
+}
+
+// The families in their fixed order (enumeration and matching): Quilla,
+// Sentech ("Marbeck Camera"), Basler USB, WDM, Emulator. A family joins here
+// once it is built.
+constexpr DeviceFactory kFamilies[] = {
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    &MakeDevice<CVideoDeviceEmulator>,
+};
+
+void AppendFolder(std::wstring& path, const std::wstring& name)
+{
+    if (path.empty() || path.back() != L'/')
+        path += L'/';
+    path += name;
+}
+
+// Folder names that differ only in case are one folder on Windows; here the
+// maker's folder is always spelt one way.
+std::wstring MakerFolderName(const std::wstring& maker)
+{
+    static const std::wstring kMaker = L"Corvane";
+    if (maker.size() != kMaker.size())
+        return maker;
+    for (size_t i = 0; i < maker.size(); ++i) {
+        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
+            return maker;
+    }
+    return kMaker;
+}
+
+// The leading decimal number of a text, 0 when there is none (as the C
+// library's conversion does), kept within int.
+int LeadingInteger(const std::wstring& text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        negative = text[i++] == L'-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            break;
+    }
+    if (negative)
+        value = -value;
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+std::wstring ReadProfileValue(const std::wstring& file, const wchar_t* key, const wchar_t* fallback)
+{
+    std::wstring value = file.empty() ? std::wstring(fallback)
+                                      : KyProfile::ReadString(file, kActivatedSection, key, fallback);
+    if (value.size() >= kProfileValueBuffer)
+        value.resize(kProfileValueBuffer - 1);
+    return value;
+}
+
+QWidget* ActiveWindow()
+{
+    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
+}
+
+} // namespace
+
+COptirenManager::COptirenManager(const std::wstring& solutionName, const std::wstring& makerName)
+{
+    if (auto module = ScopedResourceModule::Load(OptirenResource::LanguageLibraryPath(OptirenResource::kKorean),
+                                                 OptirenResource::MapRoot(OptirenResource::kKorean))) {
+        m_pResource = std::move(module);
+        m_nLanguage = OptirenResource::kKorean;
+    }
+    if (!m_pResource)
+        ShowSourceErrorBox(ActiveWindow(), kResourceBrokenText, QCoreApplication::applicationName().toStdWString());
+    SetSolutionName(solutionName, makerName);
+}
+
+COptirenManager::~COptirenManager()
+{
+    TakeActiveDevice().reset();
+    m_pResource.reset();
+}
+
+void COptirenManager::SetSolutionName(const std::wstring& solutionName, const std::wstring& makerName)
+{
+    m_strSolutionName = solutionName;
+    m_strMakerName = makerName;
+    if (m_strSolutionName.empty())
+        return;
+    // Without a home for the settings nothing is written anywhere.
+    std::wstring folder = KyFolders::LocalAppData();
+    if (folder.empty())
+        return;
+    AppendFolder(folder, MakerFolderName(m_strMakerName));
+    AppendFolder(folder, m_strSolutionName);
+    AppendFolder(folder, kLibraryFolderName);
+    KyFolders::CreateFolders(folder);
+    m_strAppDataPath = folder;
+    m_strActivatedFile = folder + L"/" + kActivatedFileName;
+}
+
+std::wstring COptirenManager::GetSolutionName()
+{
+    return m_strSolutionName;
+}
+
+std::wstring COptirenManager::GetAppDataPath()
+{
+    return m_strAppDataPath;
+}
+
+const ScopedResourceModule* COptirenManager::GetResourceInnstance()
+{
+    return m_pResource.get();
+}
+
+void COptirenManager::NotifyFormatChange()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_pActiveDevice)
+        m_bFormatChanged = 1;
+}
+
+std::shared_mutex* COptirenManager::GetMutex()
+{
+    return &m_mutex;
+}
+
+void COptirenManager::AllocateDeviceModuleSet(DeviceModuleSet& devices)
+{
+    static_assert(std::size(kFamilies) == kFamilyCount);
+    for (size_t i = 0; i < kFamilyCount; ++i)
+        devices[i] = kFamilies[i] ? kFamilies[i]() : nullptr;
+}
+
+void COptirenManager::GetEnumConnectedDeviceList(std::vector<__OptirenModuleInfo>& list)
+{
+    DeviceModuleSet devices;
+    AllocateDeviceModuleSet(devices);
+    for (auto& device : devices) {
+        if (!device)
+            continue;
+        device->EnumConnectedDevice(list);
+        device.reset();
+    }
+}
+
+std::unique_ptr<CVideoDeviceBase> COptirenManager::TakeActiveDevice()
+{
+    std::unique_lock lock(m_mutex);
+    return std::move(m_pActiveDevice);
+}
+
+int COptirenManager::ActivateDevice(__OptirenModuleInfo& info)
+{
+    TakeActiveDevice().reset();
+
+    DeviceModuleSet devices;
+    AllocateDeviceModuleSet(devices);
+    std::unique_ptr<CVideoDeviceBase> chosen;
+    for (auto& device : devices) {
+        if (device && !chosen && device->GetModuleName() == info.ModuleName)
+            chosen = std::move(device);
+        device.reset();
+    }
+    if (!chosen)
+        return 0;
+
+    CVideoDeviceBase* device = chosen.get();
+    {
+        std::unique_lock lock(m_mutex);
+        m_pActiveDevice = std::move(chosen);
+        device->SetManager(this);
+    }
+    // Without the lock: the producer that Open starts may report a format change.
+    const int opened = info.GUID.empty() ? device->Open(0, nullptr, info.Order) : device->Open(0, info.GUID.c_str(), 0);
+    {
+        std::unique_lock lock(m_mutex);
+        m_bFormatChanged = 0;
+    }
+    if (opened)
+        WriteActivatedFile(info);
+    return opened;
+}
+
+void COptirenManager::WriteActivatedFile(const __OptirenModuleInfo& info)
+{
+    if (m_strActivatedFile.empty())
+        return;
+    // Write failures are not reported.
+    KyProfile::WriteString(m_strActivatedFile, kActivatedSection, L"Type", std::to_wstring(info.Type));
+    KyProfile::WriteString(m_strActivatedFile, kActivatedSection, L"ModuleName", info.ModuleName);
+    KyProfile::WriteString(m_strActivatedFile, kActivatedSection, L"GUID", info.GUID);
+    KyProfile::WriteString(m_strActivatedFile, kActivatedSection, L"Order", std::to_wstring(info.Order));
+}
+
+int COptirenManager::UnactivateDevice()
+{
+    TakeActiveDevice().reset();
+    return 1;
+}
+
+int COptirenManager::GetWidth()
+{
+    std::shared_lock lock(m_mutex);
+    return m_pActiveDevice ? m_pActiveDevice->GetWidth() : 0;
+}
+
+int COptirenManager::GetHeight()
+{
+    std::shared_lock lock(m_mutex);
+    return m_pActiveDevice ? m_pActiveDevice->GetHeight() : 0;
+}
+
+int COptirenManager::GetBPP()
+{
+    std::shared_lock lock(m_mutex);
+    return m_pActiveDevice ? m_pActiveDevice->GetBPP() : 0;
+}
+
+int COptirenManager::GetBufferSize()
+{
+    std::shared_lock lock(m_mutex);
+    if (!m_pActiveDevice)
+        return -1;
+    const long long size = static_cast<long long>(m_pActiveDevice->GetHeight()) * m_pActiveDevice->GetEffWidth();
+    return static_cast<int>(std::clamp<long long>(size, INT_MIN, INT_MAX));
+}
+
+int COptirenManager::GetActiveDeviceType()
+{
+    std::shared_lock lock(m_mutex);
+    return m_pActiveDevice ? m_pActiveDevice->GetDeviceType() : -1;
+}
+
+int COptirenManager::GetActiveDevicePropAvailable(std::vector<__OptirenSetupProp>& entries)
+{
+    std::shared_lock lock(m_mutex);
+    return m_pActiveDevice ? m_pActiveDevice->GetPropAvailable(entries) : 0;
+}
+
+int COptirenManager::SetupDevice(uint32_t setupId)
+{
+    CVideoDeviceBase* device = m_pActiveDevice.get();
+    return device ? device->SetupDevice(setupId) : 0;
+}
+
+int COptirenManager::GrabSource(uint8_t* buffer, int bufferSize, int* width, int* height, int* bitsPerPixel)
+{
+    std::unique_lock lock(m_mutex);
+    CVideoDeviceBase* device = m_pActiveDevice.get();
+    if (!device)
+        return 0;
+    if (m_bFormatChanged) {
+        m_bFormatChanged = 0;
+        return -1;
+    }
+    const long long frameSize = static_cast<long long>(device->GetHeight()) * device->GetEffWidth();
+    if (bufferSize != frameSize) {
+        m_bFormatChanged = 0;
+        return -1;
+    }
+    if (!device->GetFrameEvent()->Wait(kFrameWait))
+        return 0;
+    // The copy checks the size again under the device lock: the producer may
+    // have changed the geometry while this call waited.
+    CVideoDeviceBase::FrameGeometry geometry;
+    const int copied = device->CopyFrame(buffer, static_cast<size_t>(bufferSize), &geometry);
+    if (copied <= 0)
+        return copied;
+    if (width && height && bitsPerPixel) {
+        *width = geometry.width;
+        *height = geometry.height;
+        *bitsPerPixel = geometry.bitsPerPixel;
+        if (geometry.width == 0 || geometry.height == 0)
+            return -1;
+    }
+    return 1;
+}
+
+__OptirenModuleInfo COptirenManager::GetLastActivatedDevice()
+{
+    __OptirenModuleInfo info;
+    info.Type = LeadingInteger(ReadProfileValue(m_strActivatedFile, L"Type", L"0"));
+    info.ModuleName = ReadProfileValue(m_strActivatedFile, L"ModuleName", L"");
+    info.GUID = ReadProfileValue(m_strActivatedFile, L"GUID", L"");
+    info.Order = LeadingInteger(ReadProfileValue(m_strActivatedFile, L"Order", L"0"));
+    return info;
+}
+
+void COptirenManager::SetLanguage(int languageCode)
+{
+    auto module = ScopedResourceModule::Load(OptirenResource::LanguageLibraryPath(languageCode),
+                                             OptirenResource::MapRoot(languageCode));
+    if (!module)
+        return;
+    m_pResource = std::move(module);
+    m_nLanguage = languageCode;
+}
+
+int COptirenManager::GetLanguage()
+{
+    return m_nLanguage;
+}

@@ -1,0 +1,11 @@
+#pragma once
+// The camera library's own error box: exclamation icon, OK only, topmost,
+// system-modal and brought to the foreground.
+
+#include "Optiren/OptirenExport.h"
+
+#include <string_view>
+
+class QWidget;
+
+OPTIREN_API void ShowSourceErrorBox(QWidget* owner, std::wstring_view text, std::wstring_view caption);

@@ -1,0 +1,3 @@
+#include "Platform/Dxf/KyDxfEntities.h"
+
+CKyDxfEntity::~CKyDxfEntity() = default;

@@ -1,0 +1,298 @@
+// Colour depth: raising and lowering the bits per pixel, grey conversion,
+// negatives and thresholds.
+
+#include "Platform/Imaging/Image.h"
+
+#include "Platform/Imaging/Codec.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace KyImaging {
+
+namespace {
+
+inline uint8_t Gray(uint8_t r, uint8_t g, uint8_t b) { return static_cast<uint8_t>((r * 306 + g * 601 + b * 117) >> 10); }
+inline uint8_t Gray(RGBQUAD c) { return Gray(c.rgbRed, c.rgbGreen, c.rgbBlue); }
+
+// Nearest palette entry with a small cache keyed by the exact colour.
+class NearestIndex
+{
+public:
+    NearestIndex(const Image& palette) : m_palette(palette) { m_keys.fill(UINT32_MAX); }
+
+    uint8_t operator()(uint8_t r, uint8_t g, uint8_t b)
+    {
+        const uint32_t key = uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+        const size_t slot = (key * 2654435761u) >> 20 & (kSlots - 1);
+        if (m_keys[slot] != key) {
+            m_keys[slot] = key;
+            m_values[slot] = m_palette.GetNearestIndex(RGBQUAD{b, g, r, 0});
+        }
+        return m_values[slot];
+    }
+
+private:
+    static constexpr size_t kSlots = 4096;
+    const Image& m_palette;
+    std::array<uint32_t, kSlots> m_keys;
+    std::array<uint8_t, kSlots> m_values{};
+};
+
+} // namespace
+
+uint8_t Image::ChannelValue(int32_t x, int32_t y) const
+{
+    if (IsGrayScale())
+        return GetPixelIndex(x, y);
+    return GetPixelGray(x, y);
+}
+
+bool Image::IncreaseBpp(uint32_t nbit)
+{
+    if (!m_dib)
+        return false;
+    const uint32_t bpp = GetBpp();
+    if (nbit <= bpp)
+        return true;
+    if (nbit != 4 && nbit != 8 && nbit != 24)
+        return Fail("the bits per pixel must be 4, 8 or 24");
+    Image result;
+    result.CopyInfo(*this);
+    if (!result.Create(GetWidth(), GetHeight(), nbit, GetType()))
+        return Fail(result.GetLastError());
+    const RGBQUAD* pal = GetPalette();
+    if (nbit <= 8)
+        std::memcpy(result.GetPalette(), pal, GetPaletteSize());
+    for (uint32_t y = 0; y < GetHeight(); ++y) {
+        const uint8_t* src = GetBits(y);
+        uint8_t* dst = result.GetBits(y);
+        for (uint32_t x = 0; x < GetWidth(); ++x) {
+            const uint8_t index = IndexAt(src, x, bpp);
+            if (nbit == 24) {
+                dst[3 * x] = pal[index].rgbBlue;
+                dst[3 * x + 1] = pal[index].rgbGreen;
+                dst[3 * x + 2] = pal[index].rgbRed;
+            } else {
+                SetIndexAt(dst, x, nbit, index);
+            }
+        }
+    }
+    if (nbit == 24 && m_info.backgroundIndex >= 0)
+        result.SetTransColor(GetPaletteColor(uint8_t(m_info.backgroundIndex)));
+    if (nbit == 24 && m_info.alphaPaletteEnabled && AlphaPaletteIsValid() && result.AlphaCreate()) {
+        for (int32_t y = 0; y < int32_t(GetHeight()); ++y)
+            for (int32_t x = 0; x < int32_t(GetWidth()); ++x)
+                result.AlphaSet(x, y, pal[GetPixelIndex(x, y)].rgbReserved);
+        result.AlphaPaletteEnable(false);
+    }
+    if (m_alpha && !result.AlphaIsValid())
+        result.AlphaCopy(*this);
+    if (m_selection)
+        result.SelectionCopy(*this);
+    Transfer(result);
+    return true;
+}
+
+bool Image::DecreaseBpp(uint32_t nbit, bool errordiffusion, const RGBQUAD* ppal, uint32_t clrimportant)
+{
+    if (!m_dib)
+        return false;
+    const uint32_t bpp = GetBpp();
+    if (nbit >= bpp)
+        return true;
+    if (nbit != 1 && nbit != 4 && nbit != 8)
+        return Fail("the bits per pixel must be 1, 4 or 8");
+    Image result;
+    result.CopyInfo(*this);
+    if (!result.Create(GetWidth(), GetHeight(), nbit, GetType()))
+        return Fail(result.GetLastError());
+    const uint32_t colors = 1u << nbit;
+    if (ppal)
+        result.SetPalette(ppal, colors);
+    else if (IsGrayScale())
+        result.SetGrayPalette();
+    else
+        result.SetStdPalette();
+    NearestIndex nearest(result);
+    const uint32_t width = GetWidth();
+    // Error diffusion (Floyd-Steinberg) carries the rounding error of each pixel
+    // to its neighbours; rows run in stored order.
+    std::vector<int32_t> errorRows[2];
+    if (errordiffusion) {
+        errorRows[0].assign(size_t(width + 2) * 3, 0);
+        errorRows[1].assign(size_t(width + 2) * 3, 0);
+    }
+    const RGBQUAD* out = result.GetPalette();
+    for (uint32_t y = 0; y < GetHeight(); ++y) {
+        uint8_t* dst = result.GetBits(y);
+        if (errordiffusion)
+            std::fill(errorRows[1].begin(), errorRows[1].end(), 0);
+        for (uint32_t x = 0; x < width; ++x) {
+            const RGBQUAD c = GetPixelColor(int32_t(x), int32_t(y), false);
+            int32_t channel[3] = {c.rgbBlue, c.rgbGreen, c.rgbRed};
+            if (errordiffusion)
+                for (int k = 0; k < 3; ++k)
+                    channel[k] = std::clamp(channel[k] + errorRows[0][size_t(x + 1) * 3 + k] / 16, 0, 255);
+            const uint8_t index = nearest(uint8_t(channel[2]), uint8_t(channel[1]), uint8_t(channel[0]));
+            SetIndexAt(dst, x, nbit, index);
+            if (errordiffusion) {
+                const int32_t chosen[3] = {out[index].rgbBlue, out[index].rgbGreen, out[index].rgbRed};
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t e = channel[k] - chosen[k];
+                    errorRows[0][size_t(x + 2) * 3 + k] += e * 7;
+                    errorRows[1][size_t(x) * 3 + k] += e * 3;
+                    errorRows[1][size_t(x + 1) * 3 + k] += e * 5;
+                    errorRows[1][size_t(x + 2) * 3 + k] += e;
+                }
+            }
+        }
+        if (errordiffusion)
+            std::swap(errorRows[0], errorRows[1]);
+    }
+    if (m_info.backgroundIndex >= 0) {
+        const RGBQUAD t = GetTransColor();
+        result.SetTransIndex(result.GetNearestIndex(t));
+    }
+    result.SetClrImportant(clrimportant);
+    if (m_alpha)
+        result.AlphaCopy(*this);
+    if (m_selection)
+        result.SelectionCopy(*this);
+    Transfer(result);
+    return true;
+}
+
+bool Image::GrayScale()
+{
+    if (!m_dib)
+        return false;
+    if (IsGrayScale())
+        return true;
+    Image result;
+    result.CopyInfo(*this);
+    if (!result.Create(GetWidth(), GetHeight(), 8, GetType()))
+        return Fail(result.GetLastError());
+    result.SetGrayPalette();
+    const uint32_t bpp = GetBpp();
+    std::array<uint8_t, 256> levels{};
+    if (bpp <= 8)
+        for (uint32_t i = 0; i < GetNumColors(); ++i)
+            levels[i] = Gray(GetPalette()[i]);
+    for (uint32_t y = 0; y < GetHeight(); ++y) {
+        const uint8_t* src = GetBits(y);
+        uint8_t* dst = result.GetBits(y);
+        if (bpp == 24) {
+            for (uint32_t x = 0; x < GetWidth(); ++x)
+                dst[x] = Gray(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
+        } else {
+            for (uint32_t x = 0; x < GetWidth(); ++x)
+                dst[x] = levels[IndexAt(src, x, bpp)];
+        }
+    }
+    if (m_info.backgroundIndex >= 0) {
+        const uint8_t level = Gray(GetTransColor());
+        result.SetTransIndex(level);
+    }
+    result.AlphaPaletteEnable(false);
+    if (m_alpha)
+        result.AlphaCopy(*this);
+    if (m_selection)
+        result.SelectionCopy(*this);
+    Transfer(result);
+    return true;
+}
+
+bool Image::Negative()
+{
+    if (!m_dib)
+        return false;
+    const uint32_t width = GetWidth();
+    if (GetBpp() == 24 || IsGrayScale()) {
+        const uint32_t channels = GetBpp() == 24 ? 3 : 1;
+        for (uint32_t y = 0; y < GetHeight(); ++y) {
+            uint8_t* row = GetBits(y);
+            for (uint32_t x = 0; x < width; ++x) {
+                if (!SelectionIsInside(int32_t(x), int32_t(y)))
+                    continue;
+                for (uint32_t c = 0; c < channels; ++c)
+                    row[channels * x + c] = static_cast<uint8_t>(255 - row[channels * x + c]);
+            }
+        }
+        return true;
+    }
+    // Other palettes: the colours are inverted, the indexes stay.
+    RGBQUAD* pal = GetPalette();
+    for (uint32_t i = 0; i < GetNumColors(); ++i) {
+        pal[i].rgbBlue = static_cast<uint8_t>(255 - pal[i].rgbBlue);
+        pal[i].rgbGreen = static_cast<uint8_t>(255 - pal[i].rgbGreen);
+        pal[i].rgbRed = static_cast<uint8_t>(255 - pal[i].rgbRed);
+    }
+    return true;
+}
+
+bool Image::Threshold(uint8_t level)
+{
+    if (!m_dib)
+        return false;
+    if (GetBpp() == 1)
+        return true;
+    Image result;
+    result.CopyInfo(*this);
+    if (!result.Create(GetWidth(), GetHeight(), 1, GetType()))
+        return Fail(result.GetLastError());
+    result.SetPaletteColor(0, 0, 0, 0);
+    result.SetPaletteColor(1, 255, 255, 255);
+    const bool gray = IsGrayScale();
+    for (uint32_t y = 0; y < GetHeight(); ++y) {
+        const uint8_t* src = GetBits(y);
+        uint8_t* dst = result.GetBits(y);
+        for (uint32_t x = 0; x < GetWidth(); ++x) {
+            const uint8_t value = gray ? src[x] : GetPixelGray(int32_t(x), int32_t(y));
+            SetIndexAt(dst, x, 1, value > level ? 1 : 0);
+        }
+    }
+    result.SetTransIndex(-1);
+    result.AlphaPaletteEnable(false);
+    if (m_alpha)
+        result.AlphaCopy(*this);
+    if (m_selection)
+        result.SelectionCopy(*this);
+    Transfer(result);
+    return true;
+}
+
+bool Image::Threshold(const Image* pThresholdMask)
+{
+    if (!m_dib || !pThresholdMask || !pThresholdMask->IsValid() || pThresholdMask->GetWidth() != GetWidth() ||
+        pThresholdMask->GetHeight() != GetHeight())
+        return Fail("the threshold mask does not match the image");
+    if (GetBpp() == 1)
+        return true;
+    Image result;
+    result.CopyInfo(*this);
+    if (!result.Create(GetWidth(), GetHeight(), 1, GetType()))
+        return Fail(result.GetLastError());
+    result.SetPaletteColor(0, 0, 0, 0);
+    result.SetPaletteColor(1, 255, 255, 255);
+    for (uint32_t y = 0; y < GetHeight(); ++y) {
+        uint8_t* dst = result.GetBits(y);
+        for (uint32_t x = 0; x < GetWidth(); ++x) {
+            const uint8_t value = ChannelValue(int32_t(x), int32_t(y));
+            const uint8_t level = pThresholdMask->ChannelValue(int32_t(x), int32_t(y));
+            SetIndexAt(dst, x, 1, value > level ? 1 : 0);
+        }
+    }
+    result.SetTransIndex(-1);
+    result.AlphaPaletteEnable(false);
+    if (m_alpha)
+        result.AlphaCopy(*this);
+    if (m_selection)
+        result.SelectionCopy(*this);
+    Transfer(result);
+    return true;
+}
+
+} // namespace KyImaging

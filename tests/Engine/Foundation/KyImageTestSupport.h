@@ -1,0 +1,251 @@
+#pragma once
+// Helpers of the image tests: pictures made by the test, pixel comparison, and
+// the independent readers and writers (Pillow, ImageMagick) run as programs.
+
+#include "Engine/Foundation/KyImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace KyImageTest {
+
+inline std::wstring Wide(const std::filesystem::path& path)
+{
+    const std::string s = path.string();
+    return std::wstring(s.begin(), s.end()); // test paths are ASCII
+}
+
+// A picture with distinct colours in every row and column. Palette pictures
+// get a palette of distinct colours (a grey ramp at 8 bits when gray is set).
+inline void FillPattern(CKyImage& image, uint32_t width, uint32_t height, uint32_t bpp, bool gray = false)
+{
+    ASSERT_NE(image.Create(width, height, bpp, 0), nullptr);
+    if (bpp <= 8) {
+        const uint32_t colors = 1u << bpp;
+        if (gray) {
+            image.SetGrayPalette();
+        } else {
+            for (uint32_t i = 0; i < colors; ++i)
+                image.SetPaletteColor(uint8_t(i), uint8_t((i * 97 + 13) & 255), uint8_t((i * 57 + 101) & 255),
+                                      uint8_t((i * 31 + 7) & 255));
+            if (bpp == 1) {
+                image.SetPaletteColor(0, 0, 0, 0);
+                image.SetPaletteColor(1, 255, 255, 255);
+            }
+        }
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                image.SetPixelIndex(int32_t(x), int32_t(y), uint8_t((x * 3 + y * 5 + (x * y) % 7) % colors));
+        return;
+    }
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image.GetBits(y);
+        for (uint32_t x = 0; x < width; ++x) {
+            row[3 * x] = uint8_t(x * 255 / std::max(1u, width - 1));
+            row[3 * x + 1] = uint8_t(y * 255 / std::max(1u, height - 1));
+            row[3 * x + 2] = uint8_t((x * 7 + y * 3) & 255);
+        }
+    }
+}
+
+// A smooth picture that lossy codecs keep close.
+inline void FillSmooth(CKyImage& image, uint32_t width, uint32_t height, bool gray = false)
+{
+    ASSERT_NE(image.Create(width, height, gray ? 8 : 24, 0), nullptr);
+    if (gray)
+        image.SetGrayPalette();
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image.GetBits(y);
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t a = uint8_t(x * 255 / std::max(1u, width - 1));
+            const uint8_t b = uint8_t(y * 255 / std::max(1u, height - 1));
+            if (gray) {
+                row[x] = uint8_t((a + b) / 2);
+            } else {
+                row[3 * x] = a;
+                row[3 * x + 1] = b;
+                row[3 * x + 2] = uint8_t(255 - (a + b) / 2);
+            }
+        }
+    }
+}
+
+inline bool SameColor(RGBQUAD a, RGBQUAD b)
+{
+    return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+}
+
+// Every pixel has the same colour (and alpha, when both have alpha planes).
+inline ::testing::AssertionResult SamePixels(const CKyImage& a, const CKyImage& b, bool alpha = true)
+{
+    if (!a.IsValid() || !b.IsValid())
+        return ::testing::AssertionFailure() << "an image is not valid";
+    if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
+        return ::testing::AssertionFailure() << "sizes differ: " << a.GetWidth() << "x" << a.GetHeight() << " and "
+                                             << b.GetWidth() << "x" << b.GetHeight();
+    for (int32_t y = 0; y < int32_t(a.GetHeight()); ++y)
+        for (int32_t x = 0; x < int32_t(a.GetWidth()); ++x) {
+            const RGBQUAD p = a.GetPixelColor(x, y, 1);
+            const RGBQUAD q = b.GetPixelColor(x, y, 1);
+            if (!SameColor(p, q))
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") differs: " << int(p.rgbRed) << "," << int(p.rgbGreen) << ","
+                       << int(p.rgbBlue) << " and " << int(q.rgbRed) << "," << int(q.rgbGreen) << "," << int(q.rgbBlue);
+            if (alpha && a.AlphaIsValid() && b.AlphaIsValid() && p.rgbReserved != q.rgbReserved)
+                return ::testing::AssertionFailure() << "alpha of (" << x << ", " << y << ") differs";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// The mean and the largest absolute difference of the colour channels.
+struct Difference
+{
+    double mean = 0;
+    int largest = 0;
+};
+
+inline Difference Compare(const CKyImage& a, const CKyImage& b)
+{
+    Difference d;
+    uint64_t sum = 0, count = 0;
+    for (int32_t y = 0; y < int32_t(a.GetHeight()); ++y)
+        for (int32_t x = 0; x < int32_t(a.GetWidth()); ++x) {
+            const RGBQUAD p = a.GetPixelColor(x, y, 0);
+            const RGBQUAD q = b.GetPixelColor(x, y, 0);
+            for (int v : {p.rgbRed - q.rgbRed, p.rgbGreen - q.rgbGreen, p.rgbBlue - q.rgbBlue}) {
+                sum += uint64_t(std::abs(v));
+                d.largest = std::max(d.largest, std::abs(v));
+                ++count;
+            }
+        }
+    d.mean = count ? double(sum) / double(count) : 0;
+    return d;
+}
+
+// Runs a program with its arguments; its exit code, or -1.
+inline int RunProgram(const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// A picture read by an independent reader: RGBA bytes, rows from the top.
+struct Decoded
+{
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+inline Decoded ReadRaw(const std::filesystem::path& raw, int width, int height)
+{
+    Decoded d;
+    d.width = width;
+    d.height = height;
+    d.rgba = ReadBytes(raw);
+    return d;
+}
+
+// Pillow reads the file and writes its size and RGBA bytes.
+inline bool ReadWithPillow(const std::filesystem::path& file, Decoded& out)
+{
+    const std::filesystem::path raw = file.string() + ".pillow.rgba";
+    const std::filesystem::path size = file.string() + ".pillow.size";
+    const std::string script = "import sys\n"
+                               "from PIL import Image\n"
+                               "im = Image.open(sys.argv[1])\n"
+                               "im.load()\n"
+                               "im = im.convert('RGBA')\n"
+                               "open(sys.argv[2], 'wb').write(im.tobytes())\n"
+                               "open(sys.argv[3], 'w').write('%d %d' % im.size)\n";
+    if (RunProgram({"/usr/bin/python3", "-c", script, file.string(), raw.string(), size.string()}) != 0)
+        return false;
+    std::ifstream in(size);
+    int w = 0, h = 0;
+    in >> w >> h;
+    out = ReadRaw(raw, w, h);
+    return out.rgba.size() == size_t(w) * size_t(h) * 4;
+}
+
+// ImageMagick reads the file (its first frame) and writes RGBA bytes.
+inline bool ReadWithMagick(const std::filesystem::path& file, int width, int height, Decoded& out)
+{
+    const std::filesystem::path raw = file.string() + ".magick.rgba";
+    if (RunProgram({"/usr/bin/convert", file.string() + "[0]", "-depth", "8", "rgba:" + raw.string()}) != 0)
+        return false;
+    out = ReadRaw(raw, width, height);
+    return out.rgba.size() == size_t(width) * size_t(height) * 4;
+}
+
+// The picture of another reader is ours, within a tolerance per channel.
+inline ::testing::AssertionResult Matches(const CKyImage& image, const Decoded& other, int tolerance = 0,
+                                          bool checkAlpha = false)
+{
+    if (other.width != int(image.GetWidth()) || other.height != int(image.GetHeight()))
+        return ::testing::AssertionFailure() << "sizes differ: " << other.width << "x" << other.height;
+    const int32_t height = int32_t(image.GetHeight());
+    for (int32_t py = 0; py < height; ++py)
+        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
+            const RGBQUAD c = image.GetPixelColor(x, height - 1 - py, 1);
+            const uint8_t* p = &other.rgba[(size_t(py) * other.width + size_t(x)) * 4];
+            const int dr = std::abs(int(c.rgbRed) - p[0]);
+            const int dg = std::abs(int(c.rgbGreen) - p[1]);
+            const int db = std::abs(int(c.rgbBlue) - p[2]);
+            if (dr > tolerance || dg > tolerance || db > tolerance)
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << py << " from the top) differs: ours " << int(c.rgbRed) << ","
+                       << int(c.rgbGreen) << "," << int(c.rgbBlue) << ", theirs " << int(p[0]) << "," << int(p[1])
+                       << "," << int(p[2]);
+            if (checkAlpha && image.AlphaIsValid() && std::abs(int(c.rgbReserved) - p[3]) > tolerance)
+                return ::testing::AssertionFailure() << "alpha of (" << x << ", " << py << ") differs";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+// Raw RGB bytes of a picture (rows from the top) for the other writers.
+inline std::vector<uint8_t> RgbBytes(const CKyImage& image)
+{
+    std::vector<uint8_t> bytes;
+    const int32_t height = int32_t(image.GetHeight());
+    for (int32_t py = 0; py < height; ++py)
+        for (int32_t x = 0; x < int32_t(image.GetWidth()); ++x) {
+            const RGBQUAD c = image.GetPixelColor(x, height - 1 - py, 0);
+            bytes.push_back(c.rgbRed);
+            bytes.push_back(c.rgbGreen);
+            bytes.push_back(c.rgbBlue);
+        }
+    return bytes;
+}
+
+} // namespace KyImageTest
