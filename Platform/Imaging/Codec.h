@@ -37,7 +37,7 @@ public:
     virtual void Encode(Image& image, ByteSink& sink);
 };
 
-inline constexpr size_t kProbeBytes = 64;
+inline constexpr size_t kProbeBytes = 128;
 
 // The codec of a type id, null for ids without one.
 Codec* CodecFor(uint32_t type);
