@@ -85,13 +85,15 @@ bool Image::GaussianBlur(float radius, Image* iDst)
         const int half = std::max(1, int(std::ceil(3.0 * radius)));
         if (half > 10000)
             return Fail("the blur radius is too large");
-        cv::Mat kernel(2 * half + 1, 1, CV_32F);
+        std::vector<double> weights(size_t(2 * half + 1));
         double total = 0;
-        for (int i = -half; i <= half; ++i)
-            total += std::exp(-(double(i) * i) / (2.0 * double(radius) * radius));
-        for (int i = -half; i <= half; ++i)
-            kernel.at<float>(i + half) =
-                static_cast<float>(std::exp(-(double(i) * i) / (2.0 * double(radius) * radius)) / total);
+        for (int i = -half; i <= half; ++i) {
+            weights[size_t(i + half)] = std::exp(-(double(i) * i) / (2.0 * double(radius) * radius));
+            total += weights[size_t(i + half)];
+        }
+        cv::Mat kernel(2 * half + 1, 1, CV_32F);
+        for (int i = 0; i <= 2 * half; ++i)
+            kernel.at<float>(i) = static_cast<float>(weights[size_t(i)] / total);
         const int type = result.GetBpp() == 24 ? CV_8UC3 : CV_8UC1;
         cv::Mat pixels(int(result.GetHeight()), int(result.GetWidth()), type, result.GetBits(0),
                        result.GetEffWidth());
@@ -122,14 +124,28 @@ namespace {
 
 using Histogram = std::array<double, 256>;
 
+// The pixel count and the sum of levels of the histogram's levels first to last.
+struct ClassSums
+{
+    double count = 0;
+    double levels = 0;
+};
+
+ClassSums SumsOf(const Histogram& h, int first, int last = 255)
+{
+    ClassSums sums;
+    for (int i = first; i <= last; ++i) {
+        sums.count += h[i];
+        sums.levels += i * h[i];
+    }
+    return sums;
+}
+
 // Otsu: the level that maximises the variance between the two classes.
 int OtsuLevel(const Histogram& h)
 {
-    double total = 0, sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        total += h[i];
-        sum += i * h[i];
-    }
+    const ClassSums all = SumsOf(h, 0);
+    const double total = all.count, sum = all.levels;
     double w0 = 0, sum0 = 0, best = -1;
     int level = -1;
     for (int t = 0; t < 255; ++t) {
@@ -153,25 +169,17 @@ int OtsuLevel(const Histogram& h)
 // normal classes.
 int MinimumErrorLevel(const Histogram& h)
 {
-    double total = 0;
-    for (double v : h)
-        total += v;
+    const double total = SumsOf(h, 0).count;
     double best = 0;
     int level = -1;
     for (int t = 0; t < 255; ++t) {
-        double p0 = 0, m0 = 0, p1 = 0, m1 = 0;
-        for (int i = 0; i <= t; ++i) {
-            p0 += h[i];
-            m0 += i * h[i];
-        }
-        for (int i = t + 1; i < 256; ++i) {
-            p1 += h[i];
-            m1 += i * h[i];
-        }
+        const ClassSums below = SumsOf(h, 0, t);
+        const ClassSums above = SumsOf(h, t + 1);
+        double p0 = below.count, p1 = above.count;
         if (p0 == 0 || p1 == 0)
             continue;
-        m0 /= p0;
-        m1 /= p1;
+        const double m0 = below.levels / p0;
+        const double m1 = above.levels / p1;
         double v0 = 0, v1 = 0;
         for (int i = 0; i <= t; ++i)
             v0 += (i - m0) * (i - m0) * h[i];
@@ -196,16 +204,12 @@ int MinimumErrorLevel(const Histogram& h)
 // entropies.
 int MaximumEntropyLevel(const Histogram& h)
 {
-    double total = 0;
-    for (double v : h)
-        total += v;
+    const double total = SumsOf(h, 0).count;
     double best = 0;
     int level = -1;
     for (int t = 0; t < 255; ++t) {
-        double p0 = 0, p1 = 0;
-        for (int i = 0; i <= t; ++i)
-            p0 += h[i];
-        p1 = total - p0;
+        const double p0 = SumsOf(h, 0, t).count;
+        const double p1 = total - p0;
         if (p0 == 0 || p1 == 0)
             continue;
         double e0 = 0, e1 = 0;
@@ -227,20 +231,14 @@ int MaximumEntropyLevel(const Histogram& h)
 // it separates, found by iteration.
 int IntersectionLevel(const Histogram& h)
 {
-    double total = 0, sum = 0;
-    for (int i = 0; i < 256; ++i) {
-        total += h[i];
-        sum += i * h[i];
-    }
+    const ClassSums all = SumsOf(h, 0);
+    const double total = all.count, sum = all.levels;
     if (total == 0)
         return -1;
     int level = int(sum / total);
     for (int round = 0; round < 256; ++round) {
-        double p0 = 0, s0 = 0;
-        for (int i = 0; i <= level; ++i) {
-            p0 += h[i];
-            s0 += i * h[i];
-        }
+        const ClassSums below = SumsOf(h, 0, level);
+        const double p0 = below.count, s0 = below.levels;
         const double p1 = total - p0;
         if (p0 == 0 || p1 == 0)
             return -1;
