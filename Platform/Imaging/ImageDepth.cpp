@@ -41,6 +41,37 @@ private:
     std::array<uint8_t, kSlots> m_values{};
 };
 
+// Puts a converted picture of the same size in the image's place; the image's
+// selection and, unless the conversion made its own, its alpha plane go with it.
+void TakeConverted(Image& image, Image& result)
+{
+    if (image.AlphaIsValid() && !result.AlphaIsValid())
+        result.AlphaCopy(image);
+    if (image.SelectionIsValid())
+        result.SelectionCopy(image);
+    image.Transfer(result);
+}
+
+// A black and white picture of the image's size and information, white where
+// above(x, y) holds; false with the result's error when it cannot be made.
+template <class Above>
+bool MakeBilevel(const Image& image, Image& result, Above above)
+{
+    result.CopyInfo(image);
+    if (!result.Create(image.GetWidth(), image.GetHeight(), 1, image.GetType()))
+        return false;
+    result.SetPaletteColor(0, 0, 0, 0);
+    result.SetPaletteColor(1, 255, 255, 255);
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* dst = result.GetBits(y);
+        for (uint32_t x = 0; x < image.GetWidth(); ++x)
+            SetIndexAt(dst, x, 1, above(x, y) ? 1 : 0);
+    }
+    result.SetTransIndex(-1);
+    result.AlphaPaletteEnable(false);
+    return true;
+}
+
 } // namespace
 
 uint8_t Image::ChannelValue(int32_t x, int32_t y) const
@@ -88,11 +119,7 @@ bool Image::IncreaseBpp(uint32_t nbit)
                 result.AlphaSet(x, y, pal[GetPixelIndex(x, y)].rgbReserved);
         result.AlphaPaletteEnable(false);
     }
-    if (m_alpha && !result.AlphaIsValid())
-        result.AlphaCopy(*this);
-    if (m_selection)
-        result.SelectionCopy(*this);
-    Transfer(result);
+    TakeConverted(*this, result);
     return true;
 }
 
@@ -157,11 +184,7 @@ bool Image::DecreaseBpp(uint32_t nbit, bool errordiffusion, const RGBQUAD* ppal,
         result.SetTransIndex(result.GetNearestIndex(t));
     }
     result.SetClrImportant(clrimportant);
-    if (m_alpha)
-        result.AlphaCopy(*this);
-    if (m_selection)
-        result.SelectionCopy(*this);
-    Transfer(result);
+    TakeConverted(*this, result);
     return true;
 }
 
@@ -197,11 +220,7 @@ bool Image::GrayScale()
         result.SetTransIndex(level);
     }
     result.AlphaPaletteEnable(false);
-    if (m_alpha)
-        result.AlphaCopy(*this);
-    if (m_selection)
-        result.SelectionCopy(*this);
-    Transfer(result);
+    TakeConverted(*this, result);
     return true;
 }
 
@@ -239,28 +258,15 @@ bool Image::Threshold(uint8_t level)
         return false;
     if (GetBpp() == 1)
         return true;
-    Image result;
-    result.CopyInfo(*this);
-    if (!result.Create(GetWidth(), GetHeight(), 1, GetType()))
-        return Fail(result.GetLastError());
-    result.SetPaletteColor(0, 0, 0, 0);
-    result.SetPaletteColor(1, 255, 255, 255);
     const bool gray = IsGrayScale();
-    for (uint32_t y = 0; y < GetHeight(); ++y) {
-        const uint8_t* src = GetBits(y);
-        uint8_t* dst = result.GetBits(y);
-        for (uint32_t x = 0; x < GetWidth(); ++x) {
-            const uint8_t value = gray ? src[x] : GetPixelGray(int32_t(x), int32_t(y));
-            SetIndexAt(dst, x, 1, value > level ? 1 : 0);
-        }
-    }
-    result.SetTransIndex(-1);
-    result.AlphaPaletteEnable(false);
-    if (m_alpha)
-        result.AlphaCopy(*this);
-    if (m_selection)
-        result.SelectionCopy(*this);
-    Transfer(result);
+    Image result;
+    const auto above = [&](uint32_t x, uint32_t y) {
+        const uint8_t value = gray ? GetBits(y)[x] : GetPixelGray(int32_t(x), int32_t(y));
+        return value > level;
+    };
+    if (!MakeBilevel(*this, result, above))
+        return Fail(result.GetLastError());
+    TakeConverted(*this, result);
     return true;
 }
 
@@ -272,26 +278,12 @@ bool Image::Threshold(const Image* pThresholdMask)
     if (GetBpp() == 1)
         return true;
     Image result;
-    result.CopyInfo(*this);
-    if (!result.Create(GetWidth(), GetHeight(), 1, GetType()))
+    const auto above = [&](uint32_t x, uint32_t y) {
+        return ChannelValue(int32_t(x), int32_t(y)) > pThresholdMask->ChannelValue(int32_t(x), int32_t(y));
+    };
+    if (!MakeBilevel(*this, result, above))
         return Fail(result.GetLastError());
-    result.SetPaletteColor(0, 0, 0, 0);
-    result.SetPaletteColor(1, 255, 255, 255);
-    for (uint32_t y = 0; y < GetHeight(); ++y) {
-        uint8_t* dst = result.GetBits(y);
-        for (uint32_t x = 0; x < GetWidth(); ++x) {
-            const uint8_t value = ChannelValue(int32_t(x), int32_t(y));
-            const uint8_t level = pThresholdMask->ChannelValue(int32_t(x), int32_t(y));
-            SetIndexAt(dst, x, 1, value > level ? 1 : 0);
-        }
-    }
-    result.SetTransIndex(-1);
-    result.AlphaPaletteEnable(false);
-    if (m_alpha)
-        result.AlphaCopy(*this);
-    if (m_selection)
-        result.SelectionCopy(*this);
-    Transfer(result);
+    TakeConverted(*this, result);
     return true;
 }
 
