@@ -24,6 +24,24 @@ inline void CopyPixel(const Image& src, uint32_t sx, uint32_t sy, Image& dst, ui
     }
 }
 
+// The source pixel nearest to the centre of destination pixel i when a side of
+// from pixels becomes one of to pixels.
+inline int32_t NearestSource(int32_t i, int32_t from, int32_t to)
+{
+    return std::min(from - 1, int32_t((int64_t(2 * i + 1) * from) / (2 * int64_t(to))));
+}
+
+// A store of another size at the image's depth, with its information and palette.
+bool CreateSameDepth(const Image& image, Image& result, uint32_t width, uint32_t height)
+{
+    result.CopyInfo(image);
+    if (!result.Create(width, height, image.GetBpp(), image.GetType()))
+        return false;
+    if (image.GetPaletteSize())
+        std::memcpy(result.GetPalette(), image.GetPalette(), image.GetPaletteSize());
+    return true;
+}
+
 enum class Turn { Left, Right, Half };
 
 // The position in the source of destination pixel (x, y).
@@ -107,13 +125,10 @@ static bool TurnImage(Image& self, Image* iDst, Turn turn)
     const uint32_t nw = turn == Turn::Half ? w : h;
     const uint32_t nh = turn == Turn::Half ? h : w;
     Image result;
-    result.CopyInfo(self);
-    if (!result.Create(nw, nh, self.GetBpp(), self.GetType())) {
+    if (!CreateSameDepth(self, result, nw, nh)) {
         self.SetLastError(result.GetLastError());
         return false;
     }
-    if (self.GetPaletteSize())
-        std::memcpy(result.GetPalette(), self.GetPalette(), self.GetPaletteSize());
     const bool alpha = self.AlphaIsValid() && result.AlphaCreate();
     const bool selection = self.SelectionIsValid() && result.SelectionCreate();
     for (uint32_t y = 0; y < nh; ++y)
@@ -153,11 +168,8 @@ bool Image::Crop(int32_t left, int32_t top, int32_t right, int32_t bottom, Image
     const uint32_t nw = uint32_t(r - l);
     const uint32_t nh = uint32_t(b - t);
     Image result;
-    result.CopyInfo(*this);
-    if (!result.Create(nw, nh, GetBpp(), GetType()))
+    if (!CreateSameDepth(*this, result, nw, nh))
         return Fail(result.GetLastError());
-    if (GetPaletteSize())
-        std::memcpy(result.GetPalette(), GetPalette(), GetPaletteSize());
     const uint32_t bpp = GetBpp();
     // Picture rows t to b-1 counted from the top are stored rows h-1-t down to h-b.
     for (uint32_t y = 0; y < nh; ++y) {
@@ -218,9 +230,9 @@ void ResampleNearest(const Plane& src, uint8_t* dst, size_t dstStride, int32_t n
 {
     std::vector<int32_t> xs(static_cast<size_t>(nw));
     for (int32_t x = 0; x < nw; ++x)
-        xs[size_t(x)] = std::min(src.width - 1, int32_t((int64_t(2 * x + 1) * src.width) / (2 * int64_t(nw))));
+        xs[size_t(x)] = NearestSource(x, src.width, nw);
     for (int32_t y = 0; y < nh; ++y) {
-        const int32_t sy = std::min(src.height - 1, int32_t((int64_t(2 * y + 1) * src.height) / (2 * int64_t(nh))));
+        const int32_t sy = NearestSource(y, src.height, nh);
         const uint8_t* row = src.bits + size_t(sy) * src.stride;
         uint8_t* out = dst + size_t(y) * dstStride;
         for (int32_t x = 0; x < nw; ++x)
@@ -327,9 +339,9 @@ bool Image::Resample(int32_t newx, int32_t newy, int mode, Image* iDst)
             return Fail(result.GetLastError());
         std::memcpy(result.GetPalette(), GetPalette(), GetPaletteSize());
         for (int32_t y = 0; y < newy; ++y) {
-            const int32_t sy = std::min(height - 1, int32_t((int64_t(2 * y + 1) * height) / (2 * int64_t(newy))));
+            const int32_t sy = NearestSource(y, height, newy);
             for (int32_t x = 0; x < newx; ++x) {
-                const int32_t sx = std::min(width - 1, int32_t((int64_t(2 * x + 1) * width) / (2 * int64_t(newx))));
+                const int32_t sx = NearestSource(x, width, newx);
                 result.SetPixelIndex(x, y, GetPixelIndex(sx, sy));
             }
         }
