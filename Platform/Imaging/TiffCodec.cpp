@@ -45,14 +45,20 @@ tmsize_t SourceRead(thandle_t handle, void* data, tmsize_t size)
 
 tmsize_t SourceWrite(thandle_t, void*, tmsize_t) { return -1; }
 
+// Where a seek of libtiff's lands, from the stream's position and size.
+uint64_t SeekTarget(toff_t offset, int whence, uint64_t position, uint64_t size)
+{
+    if (whence == SEEK_CUR)
+        return position + offset;
+    if (whence == SEEK_END)
+        return size + offset;
+    return offset;
+}
+
 toff_t SourceSeek(thandle_t handle, toff_t offset, int whence)
 {
     auto* state = static_cast<TiffState*>(handle);
-    uint64_t target = offset;
-    if (whence == SEEK_CUR)
-        target = state->source->Tell() + offset;
-    else if (whence == SEEK_END)
-        target = state->source->Size() + offset;
+    const uint64_t target = SeekTarget(offset, whence, state->source->Tell(), state->source->Size());
     // A seek past the end leaves the position at the end; the next read is short.
     if (!state->source->Seek(target))
         state->source->Seek(state->source->Size());
@@ -99,11 +105,7 @@ tmsize_t SinkWrite(thandle_t handle, void* data, tmsize_t size)
 toff_t SinkSeek(thandle_t handle, toff_t offset, int whence)
 {
     auto* state = static_cast<TiffState*>(handle);
-    uint64_t target = offset;
-    if (whence == SEEK_CUR)
-        target = state->sink->Tell() + offset;
-    else if (whence == SEEK_END)
-        target = state->sink->Size() + offset;
+    const uint64_t target = SeekTarget(offset, whence, state->sink->Tell(), state->sink->Size());
     return state->sink->Seek(target) ? target : toff_t(-1);
 }
 
@@ -184,6 +186,12 @@ Layout ReadLayout(TIFF* tif, const TiffState& state)
     return l;
 }
 
+// Whether the first extra sample is an alpha, associated or not.
+bool HasAlphaSample(const Layout& l)
+{
+    return l.extraCount > 0 && (l.extra[0] == EXTRASAMPLE_ASSOCALPHA || l.extra[0] == EXTRASAMPLE_UNASSALPHA);
+}
+
 void SetResolution(TIFF* tif, Image& image)
 {
     float x = 0, y = 0;
@@ -238,8 +246,7 @@ bool ReadDirect(TIFF* tif, const Layout& l, const TiffState& state, Image& image
             }
         }
     }
-    const bool alpha = rgb && l.spp == 4 && l.extraCount >= 1 &&
-                       (l.extra[0] == EXTRASAMPLE_UNASSALPHA || l.extra[0] == EXTRASAMPLE_ASSOCALPHA);
+    const bool alpha = rgb && l.spp == 4 && HasAlphaSample(l);
     if (alpha && !image.AlphaCreate())
         throw CodecError("not enough memory for the alpha plane");
     const tmsize_t lineBytes = TIFFScanlineSize(tif);
@@ -289,8 +296,7 @@ void ReadRendered(TIFF* tif, const Layout& l, const TiffState& state, Image& ima
     if (!TIFFReadRGBAImageOriented(tif, l.width, l.height, raster.data(), ORIENTATION_BOTLEFT, 1))
         Throw(state, "the image cannot be read");
     CreateOrThrow(image, l.width, l.height, 24, FormatTif);
-    const bool alpha =
-        l.extraCount > 0 && (l.extra[0] == EXTRASAMPLE_ASSOCALPHA || l.extra[0] == EXTRASAMPLE_UNASSALPHA);
+    const bool alpha = HasAlphaSample(l);
     if (alpha && !image.AlphaCreate())
         throw CodecError("not enough memory for the alpha plane");
     for (uint32_t y = 0; y < l.height; ++y) {
@@ -304,9 +310,12 @@ void ReadRendered(TIFF* tif, const Layout& l, const TiffState& state, Image& ima
                 const uint32_t level = TIFFGetA(in[x]);
                 a[x] = uint8_t(level);
                 if (level > 0 && level < 255) {
-                    b = std::min<uint32_t>(255, (b * 255 + level / 2) / level);
-                    g = std::min<uint32_t>(255, (g * 255 + level / 2) / level);
-                    r = std::min<uint32_t>(255, (r * 255 + level / 2) / level);
+                    const auto divide = [level](uint32_t c) {
+                        return std::min<uint32_t>(255, (c * 255 + level / 2) / level);
+                    };
+                    b = divide(b);
+                    g = divide(g);
+                    r = divide(r);
                 }
             }
             out[3 * x] = uint8_t(b);
