@@ -46,6 +46,22 @@ bool Consistent(const uint8_t* raw)
     return known && h.bytesPerLine >= (uint64_t(width) * h.bits + 7) / 8;
 }
 
+// Palettes in the file are red, green, blue triples.
+void ReadTriples(const uint8_t* triples, uint32_t count, RGBQUAD* pal)
+{
+    for (uint32_t i = 0; i < count; ++i)
+        pal[i] = RGBQUAD{triples[3 * i + 2], triples[3 * i + 1], triples[3 * i], 0};
+}
+
+void WriteTriples(const RGBQUAD* pal, uint32_t count, uint8_t* triples)
+{
+    for (uint32_t i = 0; i < count; ++i) {
+        triples[3 * i] = pal[i].rgbRed;
+        triples[3 * i + 1] = pal[i].rgbGreen;
+        triples[3 * i + 2] = pal[i].rgbBlue;
+    }
+}
+
 // Run-length decoding of a stream of scan lines; a run may go on into the next line.
 class RunReader
 {
@@ -130,8 +146,7 @@ public:
             pal[0] = given ? RGBQUAD{raw[18], raw[17], raw[16], 0} : RGBQUAD{0, 0, 0, 0};
             pal[1] = given ? RGBQUAD{raw[21], raw[20], raw[19], 0} : RGBQUAD{255, 255, 255, 0};
         } else if (storeBpp == 4) {
-            for (int i = 0; i < 16; ++i)
-                pal[i] = RGBQUAD{raw[16 + 3 * i + 2], raw[16 + 3 * i + 1], raw[16 + 3 * i], 0};
+            ReadTriples(raw + 16, 16, pal);
         }
         const bool alpha = colour && planes == 4;
         if (alpha && !image.AlphaCreate())
@@ -176,8 +191,7 @@ public:
             const uint64_t size = source.Size();
             if (h.version == 5 && size >= kHeaderSize + sizeof(end) && source.Seek(size - sizeof(end)) &&
                 source.ReadExact(end, sizeof(end)) && end[0] == kEndPaletteMark) {
-                for (int i = 0; i < 256; ++i)
-                    pal[i] = RGBQUAD{end[1 + 3 * i + 2], end[1 + 3 * i + 1], end[1 + 3 * i], 0};
+                ReadTriples(end + 1, 256, pal);
             } else {
                 image.SetGrayPalette();
             }
@@ -209,11 +223,7 @@ public:
         PutLe16(header + 14, uint32_t(image.GetYDPI()));
         const RGBQUAD* pal = image.GetPalette();
         if (bpp <= 4)
-            for (uint32_t i = 0; i < image.GetNumColors(); ++i) {
-                header[16 + 3 * i] = pal[i].rgbRed;
-                header[16 + 3 * i + 1] = pal[i].rgbGreen;
-                header[16 + 3 * i + 2] = pal[i].rgbBlue;
-            }
+            WriteTriples(pal, image.GetNumColors(), header + 16);
         header[65] = planes;
         PutLe16(header + 66, bytesPerLine);
         header[68] = image.IsGrayScale() ? 2 : 1;
@@ -246,11 +256,7 @@ public:
         if (bpp == 8) {
             uint8_t end[769];
             end[0] = kEndPaletteMark;
-            for (int i = 0; i < 256; ++i) {
-                end[1 + 3 * i] = pal[i].rgbRed;
-                end[1 + 3 * i + 1] = pal[i].rgbGreen;
-                end[1 + 3 * i + 2] = pal[i].rgbBlue;
-            }
+            WriteTriples(pal, 256, end + 1);
             WriteOrThrow(sink, end, sizeof(end));
         }
     }
