@@ -1,8 +1,55 @@
 #include "StagePanel/Common/PanelOperations.h"
 
+#include "StagePanel/Common/comm.h"
+
+#include <new>
 #include <thread>
 
 namespace PanelOperations {
+
+bool LAddress(const LVariableMap& map, int index, uint32_t& address)
+{
+    if (InRange(index, map.lowLast)) {
+        address = Indexed(map.lowBase, index, 4);
+        return true;
+    }
+    const unsigned highLast = static_cast<unsigned>(map.last - map.lowLast - 1);
+    if (static_cast<unsigned>(index) - (map.lowLast + 1u) <= highLast) {
+        address = Indexed(map.highBase, index, 4);
+        return true;
+    }
+    return false;
+}
+
+bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& address)
+{
+    if (count < 1 || count > StagePanelFrame::kMaxByteCount / StagePanelFrame::kLongBytes)
+        return false;
+    if (InRange(first, map.lowLast)) {
+        if (first + count > map.lowLast)
+            return false;
+        address = Indexed(map.lowBase, first, 4);
+        return true;
+    }
+    if (first > map.lowLast && first <= map.last && first + count <= map.last) {
+        address = Indexed(map.highBase, first, 4);
+        return true;
+    }
+    return false;
+}
+
+int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
+                   CCommessage::Variant variant, std::mutex* transactionLock)
+{
+    if (!port)
+        port.reset(new (std::nothrow) comm);
+    if (port && !message)
+        message.reset(new (std::nothrow) CCommessage(port.get(), variant, transactionLock));
+    if (!port || !message)
+        return 1;
+    port->SetTransaction(message.get());
+    return 0;
+}
 
 int Pulse(CCommessage& message, uint32_t commandWord, int32_t code)
 {

@@ -1,11 +1,16 @@
 #pragma once
-// Steps that the exports of both stage-panel libraries share: argument tests
-// and the request sequences built from single transactions.
+// Steps that the exports of both stage-panel libraries share: the making of a
+// connection, argument tests, addresses in the panels' memory maps and the
+// request sequences built from single transactions.
 
 #include "StagePanel/Common/Commessage.h"
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <mutex>
+
+class comm;
 
 namespace PanelOperations {
 
@@ -24,6 +29,35 @@ inline bool InRange(int index, int last)
 {
     return static_cast<unsigned>(index) <= static_cast<unsigned>(last);
 }
+
+// The address of entry index of a table at base with step bytes an entry.
+inline uint32_t Indexed(uint32_t base, int index, uint32_t step)
+{
+    return base + step * static_cast<uint32_t>(index);
+}
+
+// Where a panel keeps its 4-byte L variables: L0 to lowLast from lowBase, and
+// the rest up to last at highBase + 4 * index.
+struct LVariableMap
+{
+    uint32_t lowBase;
+    int lowLast;
+    uint32_t highBase;
+    int last;
+};
+
+// The address of one L variable; false outside the map.
+bool LAddress(const LVariableMap& map, int index, uint32_t& address);
+
+// The address of a range of count L variables from first. A range is one
+// request of at most 255 bytes; it never reaches the last variable of its
+// block, which is read on its own.
+bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& address);
+
+// Makes whichever of a connection's port and transaction object is missing
+// and ties them together: 0, or 1 when either could not be made.
+int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
+                   CCommessage::Variant variant, std::mutex* transactionLock = nullptr);
 
 // A step of a sequence succeeds when its transaction did and the link is not
 // marked lost.

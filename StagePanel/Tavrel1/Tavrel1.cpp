@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
 
 namespace {
 
@@ -17,10 +16,7 @@ using namespace PanelOperations;
 constexpr uint32_t kBaudRate = 38400;
 
 // F area: variables and points.
-constexpr uint32_t kLowLBase = 6656;    // L0 to L99
-constexpr uint32_t kHighLBase = 175728; // L100 to L999, + 4 * index
-constexpr int kLowLLast = 99;
-constexpr int kLLast = 999;
+constexpr LVariableMap kLVariables{.lowBase = 6656, .lowLast = 99, .highBase = 175728, .last = 999};
 constexpr uint32_t kPBase = 4096;
 constexpr int kPLast = 99;
 constexpr uint32_t kFBase = 6144;
@@ -92,43 +88,6 @@ CCommessage& Message()
     return g_message ? *g_message : unconnected;
 }
 
-uint32_t Indexed(uint32_t base, int index, uint32_t step)
-{
-    return base + step * static_cast<uint32_t>(index);
-}
-
-bool LAddress(int index, uint32_t& address)
-{
-    if (InRange(index, kLowLLast)) {
-        address = Indexed(kLowLBase, index, 4);
-        return true;
-    }
-    if (static_cast<unsigned>(index) - (kLowLLast + 1u) <= static_cast<unsigned>(kLLast - kLowLLast - 1)) {
-        address = Indexed(kHighLBase, index, 4);
-        return true;
-    }
-    return false;
-}
-
-// A range is one request of at most 255 bytes; it never reaches the last
-// variable of its block, which is read on its own.
-bool LRangeAddress(int first, int count, uint32_t& address)
-{
-    if (count < 1 || count > StagePanelFrame::kMaxByteCount / StagePanelFrame::kLongBytes)
-        return false;
-    if (InRange(first, kLowLLast)) {
-        if (first + count > kLowLLast)
-            return false;
-        address = Indexed(kLowLBase, first, 4);
-        return true;
-    }
-    if (first > kLowLLast && first <= kLLast && first + count <= kLLast) {
-        address = Indexed(kHighLBase, first, 4);
-        return true;
-    }
-    return false;
-}
-
 int SetCommand(int32_t code)
 {
     return Message().WriteZWord(kCommandWord, CCommessage::kWordWrite, code);
@@ -148,14 +107,7 @@ extern "C" {
 
 int mcu1_initialization(void)
 {
-    if (!g_port)
-        g_port.reset(new (std::nothrow) comm);
-    if (g_port && !g_message)
-        g_message.reset(new (std::nothrow) CCommessage(g_port.get(), CCommessage::kOneAxis, &g_transactionLock));
-    if (!g_port || !g_message)
-        return 1;
-    g_port->SetTransaction(g_message.get());
-    return 0;
+    return MakeConnection(g_port, g_message, CCommessage::kOneAxis, &g_transactionLock);
 }
 
 int mcu1_serial_connect(int port)
@@ -198,7 +150,7 @@ int mcu1_terminate(void)
 int mcu1_get_l_variable(int index, int* value)
 {
     uint32_t address = 0;
-    if (!LAddress(index, address))
+    if (!LAddress(kLVariables, index, address))
         return MCU_ERR_INDEX;
     return Message().ReadFLong(address, value);
 }
@@ -206,7 +158,7 @@ int mcu1_get_l_variable(int index, int* value)
 int mcu1_set_l_variable(int index, int* value)
 {
     uint32_t address = 0;
-    if (!LAddress(index, address))
+    if (!LAddress(kLVariables, index, address))
         return MCU_ERR_INDEX;
     return Message().WriteFLong(address, *value);
 }
@@ -214,7 +166,7 @@ int mcu1_set_l_variable(int index, int* value)
 int mcu1_get_l_variables(int first, int count, int* values)
 {
     uint32_t address = 0;
-    if (!LRangeAddress(first, count, address))
+    if (!LRangeAddress(kLVariables, first, count, address))
         return MCU_ERR_INDEX;
     return Message().ReadFLongs(address, StagePanelFrame::kLongBytes * count, values);
 }

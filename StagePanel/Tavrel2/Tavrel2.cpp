@@ -23,10 +23,7 @@ using namespace PanelOperations;
 constexpr uint32_t kBaudRate = 38400;
 
 // F area: variables and points.
-constexpr uint32_t kLowLBase = 0x1A00;    // L0 to L99
-constexpr uint32_t kHighLBase = 0x2AE70;  // L100 to L1999, + 4 * index
-constexpr int kLowLLast = 99;
-constexpr int kLLast = 1999;
+constexpr LVariableMap kLVariables{.lowBase = 0x1A00, .lowLast = 99, .highBase = 0x2AE70, .last = 1999};
 constexpr uint32_t kPBase = 1024;         // in 32-bit slots: (1024 + 2 * index + axis) * 4
 constexpr int kPLast = 99;
 constexpr uint32_t kFBase = 0x1800;
@@ -103,38 +100,6 @@ bool HasMessage(MCU_HANDLE handle)
     return handle && handle->message;
 }
 
-bool LAddress(int index, uint32_t& address)
-{
-    if (InRange(index, kLowLLast)) {
-        address = kLowLBase + 4u * static_cast<uint32_t>(index);
-        return true;
-    }
-    if (static_cast<unsigned>(index) - (kLowLLast + 1u) <= static_cast<unsigned>(kLLast - kLowLLast - 1)) {
-        address = kHighLBase + 4u * static_cast<uint32_t>(index);
-        return true;
-    }
-    return false;
-}
-
-// A range is one request of at most 255 bytes; it never reaches the last
-// variable of its block, which is read on its own.
-bool LRangeAddress(int first, int count, uint32_t& address)
-{
-    if (count < 1 || count > StagePanelFrame::kMaxByteCount / StagePanelFrame::kLongBytes)
-        return false;
-    if (InRange(first, kLowLLast)) {
-        if (first + count > kLowLLast)
-            return false;
-        address = kLowLBase + 4u * static_cast<uint32_t>(first);
-        return true;
-    }
-    if (first > kLowLLast && first <= kLLast && first + count <= kLLast) {
-        address = kHighLBase + 4u * static_cast<uint32_t>(first);
-        return true;
-    }
-    return false;
-}
-
 bool PAddress(int index, int axis, uint32_t& address)
 {
     if (!InRange(index, kPLast))
@@ -146,11 +111,6 @@ bool PAddress(int index, int axis, uint32_t& address)
         return false;
     address = static_cast<uint32_t>(byteAddress);
     return true;
-}
-
-uint32_t Indexed(uint32_t base, int index, uint32_t step)
-{
-    return base + step * static_cast<uint32_t>(index);
 }
 
 int SetCommand(MCU_HANDLE handle, int32_t code)
@@ -210,14 +170,7 @@ int initialization(MCU_HANDLE handle)
 {
     if (!handle)
         return 1;
-    if (!handle->port)
-        handle->port.reset(new (std::nothrow) comm);
-    if (handle->port && !handle->message)
-        handle->message.reset(new (std::nothrow) CCommessage(handle->port.get(), CCommessage::kTwoAxis));
-    if (!handle->port || !handle->message)
-        return 1;
-    handle->port->SetTransaction(handle->message.get());
-    return 0;
+    return MakeConnection(handle->port, handle->message, CCommessage::kTwoAxis);
 }
 
 int serial_connect(MCU_HANDLE handle, int port)
@@ -262,7 +215,7 @@ int mcu_terminate(MCU_HANDLE handle)
 int mcu_get_l_variable(MCU_HANDLE handle, int index, int* value)
 {
     uint32_t address = 0;
-    if (!LAddress(index, address))
+    if (!LAddress(kLVariables, index, address))
         return MCU_ERR_INDEX;
     return Message(handle).ReadFLong(address, value);
 }
@@ -270,7 +223,7 @@ int mcu_get_l_variable(MCU_HANDLE handle, int index, int* value)
 int mcu_set_l_variable(MCU_HANDLE handle, int index, int* value)
 {
     uint32_t address = 0;
-    if (!LAddress(index, address))
+    if (!LAddress(kLVariables, index, address))
         return MCU_ERR_INDEX;
     return Message(handle).WriteFLong(address, *value);
 }
@@ -278,7 +231,7 @@ int mcu_set_l_variable(MCU_HANDLE handle, int index, int* value)
 int mcu_get_l_variables(MCU_HANDLE handle, int first, int count, int* values)
 {
     uint32_t address = 0;
-    if (!LRangeAddress(first, count, address))
+    if (!LRangeAddress(kLVariables, first, count, address))
         return MCU_ERR_INDEX;
     return Message(handle).ReadFLongs(address, StagePanelFrame::kLongBytes * count, values);
 }
