@@ -49,10 +49,7 @@ int CCommessage::WriteFLong(uint32_t address, int32_t value)
 
 int CCommessage::ReadFLongs(uint32_t address, int byteCount, int32_t* values)
 {
-    if (byteCount < kLongBytes || byteCount % kLongBytes != 0)
-        return MCU_ERR_INDEX;
-    return Transact(MakeRequest(Operation::Read, Area::F, address, byteCount), Decode::Longs, values,
-                    byteCount / kLongBytes, m_variant.rangeReadResult);
+    return ReadRange(Area::F, address, byteCount, Decode::Longs, values);
 }
 
 int CCommessage::ReadZWord(uint32_t address, int32_t* out)
@@ -92,10 +89,16 @@ int CCommessage::WriteZLong(uint32_t address, int32_t value)
 
 int CCommessage::ReadZWords(uint32_t address, int byteCount, int32_t* values)
 {
-    if (byteCount < kWordBytes || byteCount % kWordBytes != 0)
+    return ReadRange(Area::Z, address, byteCount, Decode::Words, values);
+}
+
+int CCommessage::ReadRange(Area area, uint32_t address, int byteCount, Decode decode, int32_t* values)
+{
+    const int valueBytes = decode == Decode::Words ? kWordBytes : kLongBytes;
+    if (byteCount < valueBytes || byteCount % valueBytes != 0)
         return MCU_ERR_INDEX;
-    return Transact(MakeRequest(Operation::Read, Area::Z, address, byteCount), Decode::Words, values,
-                    byteCount / kWordBytes, m_variant.rangeReadResult);
+    return Transact(MakeRequest(Operation::Read, area, address, byteCount), decode, values,
+                    byteCount / valueBytes, m_variant.rangeReadResult);
 }
 
 void CCommessage::SetTimeout(int timeoutMs, int retryCount)

@@ -91,6 +91,10 @@ public:
 private:
     enum class Decode { None, Words, Longs };
 
+    // A range read of whole words or longs (by decode); MCU_ERR_INDEX for any
+    // other byte count.
+    int ReadRange(StagePanelFrame::Area area, uint32_t address, int byteCount, Decode decode,
+                  int32_t* values);
     int Transact(const StagePanelFrame::Request& request, Decode decode, int32_t* values, int valueCount,
                  int successResult);
     // The steps below run with m_replyMutex held.
