@@ -787,6 +787,14 @@ int EdgesAndLine(const CEngineArithmeticGeometry& geometry, const CKyPoint3DArra
     return points.GetCount() > 0;
 }
 
+// The points of a line at the roots of its intersection equation: roots in x
+// on y = m x + k (form 1), roots in y on x = m (form 2).
+void AddLinePoints(int form, double m, double k, const std::vector<double>& roots, CKyPoint3DArray& points)
+{
+    for (double root : roots)
+        points.Add(form == 1 ? CKyPoint3D(root, m * root + k, 0.0) : CKyPoint3D(m, root, 0.0));
+}
+
 } // namespace
 
 int CEngineArithmeticGeometry::GetIntersectionPoint(const CKyPoint3DArray& line1, const CKyPoint3DArray& line2,
@@ -835,14 +843,11 @@ int CEngineArithmeticGeometry::GetIntersectionPoint_CicleLine(const CKyPoint3D& 
         const double dk = k - center.y;
         solver.solveQuadraticEquation(1.0 + m * m, 2.0 * m * dk - 2.0 * center.x,
                                       center.x * center.x + dk * dk - radius * radius, roots);
-        for (double x : roots)
-            points.Add(CKyPoint3D(x, m * x + k, 0.0));
     } else {
         const double dx = m - center.x;
         solver.solveQuadraticEquation(1.0, -2.0 * center.y, center.y * center.y + dx * dx - radius * radius, roots);
-        for (double y : roots)
-            points.Add(CKyPoint3D(m, y, 0.0));
     }
+    AddLinePoints(form, m, k, roots, points);
     return 1;
 }
 
@@ -862,13 +867,10 @@ int CEngineArithmeticGeometry::GetIntersectionPoint_EllipseLine(const CKyPoint3D
     if (form == 1) {
         solver.solveQuadraticEquation(A + B * m + C * m * m, 2.0 * C * m * k + B * k + D + E * m,
                                       C * k * k + E * k + F, roots);
-        for (double x : roots)
-            points.Add(CKyPoint3D(x, m * x + k, 0.0));
     } else {
         solver.solveQuadraticEquation(C, B * m + E, A * m * m + D * m + F, roots);
-        for (double y : roots)
-            points.Add(CKyPoint3D(m, y, 0.0));
     }
+    AddLinePoints(form, m, k, roots, points);
     return 1;
 }
 
