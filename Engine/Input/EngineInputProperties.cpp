@@ -6,6 +6,8 @@
 
 #include <boost/serialization/version.hpp>
 
+#include <tuple>
+
 BOOST_CLASS_VERSION(CEngineInputProperties, 6)
 
 namespace {
@@ -96,75 +98,83 @@ void CEngineInputProperties::DefaultProperty()
     m_MeasureEllipseMultiMode = 0;
 }
 
+// The 67 fields in declaration order: what == compares and, whatever class
+// version the file gives, what the archive holds.
+template <class Self>
+auto CEngineInputProperties::Fields(Self& self)
+{
+    return std::tie(self.m_CrosshairsColor,
+                    self.m_CrosshairsEdgeDetectedColor,
+                    self.m_CrosshairsOffset,
+                    self.m_MouseLineColor,
+                    self.m_MouseLineEdgeDetectedColor,
+                    self.m_BoxLineColor,
+                    self.m_BoxLineSelectedColor,
+                    self.m_BoxLineDetectedColor,
+                    self.m_BoxResizeAutoDetectT,
+                    self.m_BoxResizeAutoDetectB,
+                    self.m_BoxResizeAutoDetectL,
+                    self.m_BoxResizeAutoDetectR,
+                    self.m_WidthlinesLineColor,
+                    self.m_WidthlinesLineSelectedColor,
+                    self.m_WidthlinesLineDetectedColor,
+                    self.m_WidthlinesResizeAutoDetectD1,
+                    self.m_LineEdgeLineColor,
+                    self.m_LineEdgeDetectedPointColor,
+                    self.m_LineEdgeMinimumGap,
+                    self.m_LineEdgeEdgePosition,
+                    self.m_LineLineColor,
+                    self.m_LineDetectedPointColor,
+                    self.m_LineMinimumGap,
+                    self.m_LineWeight,
+                    self.m_LineOutlierColor,
+                    self.m_LineOutlierStdDev,
+                    self.m_LineEdgePosition,
+                    self.m_CircleLineColor,
+                    self.m_CircleDetectedPointColor,
+                    self.m_CircleMinimumGap,
+                    self.m_CircleWeight,
+                    self.m_CircleOutlierColor,
+                    self.m_CircleOutlierStdDev,
+                    self.m_CircleEdgePosition,
+                    self.m_ArcLineColor,
+                    self.m_ArcDetectedPointColor,
+                    self.m_ArcMinimumGap,
+                    self.m_ArcWeight,
+                    self.m_ArcOutlierColor,
+                    self.m_ArcOutlierStdDev,
+                    self.m_ArcEdgePosition,
+                    self.m_ContourTolerance,
+                    self.m_ContourAutoCompletion,
+                    self.m_LineDistanceLineColor,
+                    self.m_LineDistanceDetectedPointColor,
+                    self.m_LineDistanceOutlierColor,
+                    self.m_LineDistanceMinimumGap,
+                    self.m_LineDistanceWeight,
+                    self.m_LineDistanceFittingWeight,
+                    self.m_LineDistanceStdDev,
+                    self.m_LineDistanceEdgePosition,
+                    self.m_LineDistanceEndGuideReset,
+                    self.m_ProgramLineProfileLineColor,
+                    self.m_MeasurePointCompletionPoint,
+                    self.m_MeasurePointMultiMode,
+                    self.m_MeasureLineCompletionPoint,
+                    self.m_MeasureLineMultiMode,
+                    self.m_MeasureCircleCompletionPoint,
+                    self.m_MeasureCircleMultiMode,
+                    self.m_MeasureArcCompletionPoint,
+                    self.m_MeasureArcMultiMode,
+                    self.m_MeasurePolylineCompletionPoint,
+                    self.m_MeasurePolylineMultiMode,
+                    self.m_MeasurePolygonCompletionPoint,
+                    self.m_MeasurePolygonMultiMode,
+                    self.m_MeasureEllipseCompletionPoint,
+                    self.m_MeasureEllipseMultiMode);
+}
+
 int CEngineInputProperties::operator==(const CEngineInputProperties& o) const
 {
-    return m_CrosshairsColor == o.m_CrosshairsColor &&
-           m_CrosshairsEdgeDetectedColor == o.m_CrosshairsEdgeDetectedColor &&
-           m_CrosshairsOffset == o.m_CrosshairsOffset &&
-           m_MouseLineColor == o.m_MouseLineColor &&
-           m_MouseLineEdgeDetectedColor == o.m_MouseLineEdgeDetectedColor &&
-           m_BoxLineColor == o.m_BoxLineColor &&
-           m_BoxLineSelectedColor == o.m_BoxLineSelectedColor &&
-           m_BoxLineDetectedColor == o.m_BoxLineDetectedColor &&
-           m_BoxResizeAutoDetectT == o.m_BoxResizeAutoDetectT &&
-           m_BoxResizeAutoDetectB == o.m_BoxResizeAutoDetectB &&
-           m_BoxResizeAutoDetectL == o.m_BoxResizeAutoDetectL &&
-           m_BoxResizeAutoDetectR == o.m_BoxResizeAutoDetectR &&
-           m_WidthlinesLineColor == o.m_WidthlinesLineColor &&
-           m_WidthlinesLineSelectedColor == o.m_WidthlinesLineSelectedColor &&
-           m_WidthlinesLineDetectedColor == o.m_WidthlinesLineDetectedColor &&
-           m_WidthlinesResizeAutoDetectD1 == o.m_WidthlinesResizeAutoDetectD1 &&
-           m_LineEdgeLineColor == o.m_LineEdgeLineColor &&
-           m_LineEdgeDetectedPointColor == o.m_LineEdgeDetectedPointColor &&
-           m_LineEdgeMinimumGap == o.m_LineEdgeMinimumGap &&
-           m_LineEdgeEdgePosition == o.m_LineEdgeEdgePosition &&
-           m_LineLineColor == o.m_LineLineColor &&
-           m_LineDetectedPointColor == o.m_LineDetectedPointColor &&
-           m_LineMinimumGap == o.m_LineMinimumGap &&
-           m_LineWeight == o.m_LineWeight &&
-           m_LineOutlierColor == o.m_LineOutlierColor &&
-           m_LineOutlierStdDev == o.m_LineOutlierStdDev &&
-           m_LineEdgePosition == o.m_LineEdgePosition &&
-           m_CircleLineColor == o.m_CircleLineColor &&
-           m_CircleDetectedPointColor == o.m_CircleDetectedPointColor &&
-           m_CircleMinimumGap == o.m_CircleMinimumGap &&
-           m_CircleWeight == o.m_CircleWeight &&
-           m_CircleOutlierColor == o.m_CircleOutlierColor &&
-           m_CircleOutlierStdDev == o.m_CircleOutlierStdDev &&
-           m_CircleEdgePosition == o.m_CircleEdgePosition &&
-           m_ArcLineColor == o.m_ArcLineColor &&
-           m_ArcDetectedPointColor == o.m_ArcDetectedPointColor &&
-           m_ArcMinimumGap == o.m_ArcMinimumGap &&
-           m_ArcWeight == o.m_ArcWeight &&
-           m_ArcOutlierColor == o.m_ArcOutlierColor &&
-           m_ArcOutlierStdDev == o.m_ArcOutlierStdDev &&
-           m_ArcEdgePosition == o.m_ArcEdgePosition &&
-           m_ContourTolerance == o.m_ContourTolerance &&
-           m_ContourAutoCompletion == o.m_ContourAutoCompletion &&
-           m_LineDistanceLineColor == o.m_LineDistanceLineColor &&
-           m_LineDistanceDetectedPointColor == o.m_LineDistanceDetectedPointColor &&
-           m_LineDistanceOutlierColor == o.m_LineDistanceOutlierColor &&
-           m_LineDistanceMinimumGap == o.m_LineDistanceMinimumGap &&
-           m_LineDistanceWeight == o.m_LineDistanceWeight &&
-           m_LineDistanceFittingWeight == o.m_LineDistanceFittingWeight &&
-           m_LineDistanceStdDev == o.m_LineDistanceStdDev &&
-           m_LineDistanceEdgePosition == o.m_LineDistanceEdgePosition &&
-           m_LineDistanceEndGuideReset == o.m_LineDistanceEndGuideReset &&
-           m_ProgramLineProfileLineColor == o.m_ProgramLineProfileLineColor &&
-           m_MeasurePointCompletionPoint == o.m_MeasurePointCompletionPoint &&
-           m_MeasurePointMultiMode == o.m_MeasurePointMultiMode &&
-           m_MeasureLineCompletionPoint == o.m_MeasureLineCompletionPoint &&
-           m_MeasureLineMultiMode == o.m_MeasureLineMultiMode &&
-           m_MeasureCircleCompletionPoint == o.m_MeasureCircleCompletionPoint &&
-           m_MeasureCircleMultiMode == o.m_MeasureCircleMultiMode &&
-           m_MeasureArcCompletionPoint == o.m_MeasureArcCompletionPoint &&
-           m_MeasureArcMultiMode == o.m_MeasureArcMultiMode &&
-           m_MeasurePolylineCompletionPoint == o.m_MeasurePolylineCompletionPoint &&
-           m_MeasurePolylineMultiMode == o.m_MeasurePolylineMultiMode &&
-           m_MeasurePolygonCompletionPoint == o.m_MeasurePolygonCompletionPoint &&
-           m_MeasurePolygonMultiMode == o.m_MeasurePolygonMultiMode &&
-           m_MeasureEllipseCompletionPoint == o.m_MeasureEllipseCompletionPoint &&
-           m_MeasureEllipseMultiMode == o.m_MeasureEllipseMultiMode;
+    return Fields(*this) == Fields(o);
 }
 
 int CEngineInputProperties::*CEngineInputProperties::CompletionPointField(int type)
@@ -222,77 +232,10 @@ int CEngineInputProperties::GetMeasureObjectMultiMode(int type) const
     return field ? this->*field : 0;
 }
 
-// The 67 fields in declaration order, whatever class version the file gives.
 template <class Archive>
 void CEngineInputProperties::serialize(Archive& ar, const unsigned int /*version*/)
 {
-    ar & m_CrosshairsColor;
-    ar & m_CrosshairsEdgeDetectedColor;
-    ar & m_CrosshairsOffset;
-    ar & m_MouseLineColor;
-    ar & m_MouseLineEdgeDetectedColor;
-    ar & m_BoxLineColor;
-    ar & m_BoxLineSelectedColor;
-    ar & m_BoxLineDetectedColor;
-    ar & m_BoxResizeAutoDetectT;
-    ar & m_BoxResizeAutoDetectB;
-    ar & m_BoxResizeAutoDetectL;
-    ar & m_BoxResizeAutoDetectR;
-    ar & m_WidthlinesLineColor;
-    ar & m_WidthlinesLineSelectedColor;
-    ar & m_WidthlinesLineDetectedColor;
-    ar & m_WidthlinesResizeAutoDetectD1;
-    ar & m_LineEdgeLineColor;
-    ar & m_LineEdgeDetectedPointColor;
-    ar & m_LineEdgeMinimumGap;
-    ar & m_LineEdgeEdgePosition;
-    ar & m_LineLineColor;
-    ar & m_LineDetectedPointColor;
-    ar & m_LineMinimumGap;
-    ar & m_LineWeight;
-    ar & m_LineOutlierColor;
-    ar & m_LineOutlierStdDev;
-    ar & m_LineEdgePosition;
-    ar & m_CircleLineColor;
-    ar & m_CircleDetectedPointColor;
-    ar & m_CircleMinimumGap;
-    ar & m_CircleWeight;
-    ar & m_CircleOutlierColor;
-    ar & m_CircleOutlierStdDev;
-    ar & m_CircleEdgePosition;
-    ar & m_ArcLineColor;
-    ar & m_ArcDetectedPointColor;
-    ar & m_ArcMinimumGap;
-    ar & m_ArcWeight;
-    ar & m_ArcOutlierColor;
-    ar & m_ArcOutlierStdDev;
-    ar & m_ArcEdgePosition;
-    ar & m_ContourTolerance;
-    ar & m_ContourAutoCompletion;
-    ar & m_LineDistanceLineColor;
-    ar & m_LineDistanceDetectedPointColor;
-    ar & m_LineDistanceOutlierColor;
-    ar & m_LineDistanceMinimumGap;
-    ar & m_LineDistanceWeight;
-    ar & m_LineDistanceFittingWeight;
-    ar & m_LineDistanceStdDev;
-    ar & m_LineDistanceEdgePosition;
-    ar & m_LineDistanceEndGuideReset;
-    ar & m_ProgramLineProfileLineColor;
-    ar & m_MeasurePointCompletionPoint;
-    ar & m_MeasurePointMultiMode;
-    ar & m_MeasureLineCompletionPoint;
-    ar & m_MeasureLineMultiMode;
-    ar & m_MeasureCircleCompletionPoint;
-    ar & m_MeasureCircleMultiMode;
-    ar & m_MeasureArcCompletionPoint;
-    ar & m_MeasureArcMultiMode;
-    ar & m_MeasurePolylineCompletionPoint;
-    ar & m_MeasurePolylineMultiMode;
-    ar & m_MeasurePolygonCompletionPoint;
-    ar & m_MeasurePolygonMultiMode;
-    ar & m_MeasureEllipseCompletionPoint;
-    ar & m_MeasureEllipseMultiMode;
+    std::apply([&ar](auto&... field) { ((ar & field), ...); }, Fields(*this));
 }
 
 int CEngineInputProperties::WriteProperty(const wchar_t* name) const

@@ -182,6 +182,9 @@ private:
     friend class boost::serialization::access;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int version);
+    // Every field, as references into self.
+    template <class Self>
+    static auto Fields(Self& self);
 
     // The field of a measurement type, or null for other types.
     static int CEngineInputProperties::*CompletionPointField(int type);
