@@ -36,4 +36,20 @@ bool Read(const wchar_t* key, T& object)
     return path && KyArchive::LoadObject(*path, object, KyArchive::kEngineFormat);
 }
 
+// The read of a settings record: the record takes what was read only when the
+// whole archive could be read, and its defaults (DefaultProperty) otherwise.
+// 0 for a null key, the record untouched; else 1.
+template <class T>
+int ReadRecord(const wchar_t* key, T& record)
+{
+    if (!key)
+        return 0;
+    T read(record);
+    if (Read(key, read))
+        record = read;
+    else
+        record.DefaultProperty();
+    return 1;
+}
+
 } // namespace EngineSettingsArchive

@@ -247,12 +247,5 @@ int CEngineInputProperties::WriteProperty(const wchar_t* name) const
 
 int CEngineInputProperties::ReadProperty(const wchar_t* name)
 {
-    if (!name)
-        return 0;
-    CEngineInputProperties read(*this);
-    if (EngineSettingsArchive::Read(name, read))
-        *this = read;
-    else
-        DefaultProperty();
-    return 1;
+    return EngineSettingsArchive::ReadRecord(name, *this);
 }

@@ -138,12 +138,5 @@ int CEngineMeasureResultProperties::WriteProperty(const wchar_t* name) const
 
 int CEngineMeasureResultProperties::ReadProperty(const wchar_t* name)
 {
-    if (!name)
-        return 0;
-    CEngineMeasureResultProperties read(*this);
-    if (EngineSettingsArchive::Read(name, read))
-        *this = read;
-    else
-        DefaultProperty();
-    return 1;
+    return EngineSettingsArchive::ReadRecord(name, *this);
 }
