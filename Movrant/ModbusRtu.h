@@ -37,6 +37,12 @@ inline bool IsSlaveOrBroadcast(char slave) { return IsSlave(slave) || SlaveByte(
 inline bool IsBroadcast(char slave) { return SlaveByte(slave) == kBroadcast; }
 inline bool InRange(int value, int low, int high) { return value >= low && value <= high; }
 
+// Ranges of the signed 24-bit and the 16-bit fields of requests.
+constexpr int kMin24 = -8388608;
+constexpr int kMax24 = 8388607;
+constexpr int kMaxWord = 65535;
+inline bool Is24(int value) { return InRange(value, kMin24, kMax24); }
+
 // What a dispatcher returns of a leaf's result: the transport failures as they
 // are, everything else as success.
 inline int DispatchResult(int result)

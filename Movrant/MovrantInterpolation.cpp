@@ -18,9 +18,7 @@ constexpr int kOctantCount = 8;
 // Deceleration never spans more than the circle: a walk back further than
 // this has lost its way (a point off the circle, a rate of 0).
 constexpr int kMaxWalkBack = 2 * kOctantCount;
-constexpr int kMaxRadius = 8388607;
-constexpr int kMin24 = -8388608;
-constexpr int kMax24 = 8388607;
+constexpr int kMaxRadius = kMax24;
 
 constexpr uint32_t kEmptyData = 0xFFFFFF;
 
@@ -152,11 +150,6 @@ uint8_t FirstCode(int bit5, int bit4, int option, int speed)
         + static_cast<unsigned>(option) * 4 + static_cast<unsigned>(speed - 1);
     return static_cast<uint8_t>(code);
 }
-
-bool IsFlag(int value) { return InRange(value, 0, 1); }
-bool IsSpeedNumber(int value) { return InRange(value, 1, 4); }
-bool IsOption(int value) { return InRange(value, 0, 3); }
-bool Is24(int value) { return InRange(value, kMin24, kMax24); }
 
 // A leaf writes step n plus an offset of an instruction that starts at n.
 bool Fits(int step, int offset) { return IsStep(step) && IsStep(step + offset); }

@@ -18,11 +18,7 @@ constexpr uint8_t kInterpolation92 = 0x92;
 constexpr uint8_t kFlagOn = 0x01;
 constexpr uint8_t kFlagOff = 0x00;
 
-constexpr int kMin24 = -8388608;
-constexpr int kMax24 = 8388607;
 constexpr int kMax28 = 268435455;
-
-bool Is24(int value) { return InRange(value, kMin24, kMax24); }
 
 int SendBlock(int port, char slave, const uint8_t* data, size_t byteCount)
 {

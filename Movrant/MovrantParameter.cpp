@@ -28,9 +28,6 @@ constexpr AxisRegisters kHomeOffset{0x041F, 0x0424};
 constexpr AxisRegisters kCurrentDriveSpeed{0x03EC, 0x03ED}; // input registers
 
 constexpr int kMaxSpeed = 8000;
-constexpr int kMaxWord = 65535;
-constexpr int kMin24 = -8388608;
-constexpr int kMax24 = 8388607;
 
 int Set16(int port, char slave, uint16_t reg, int value)
 {

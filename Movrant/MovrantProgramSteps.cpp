@@ -22,17 +22,9 @@ constexpr uint8_t kIncrementalCode = 0x80;
 constexpr uint8_t kAbsoluteCode = 0x81;
 constexpr uint8_t kLinearCode = 0x40;
 
-constexpr int kMin24 = -8388608;
-constexpr int kMax24 = 8388607;
 constexpr int kMaxInput = 14;
 constexpr int kMaxOutput = 3;
-constexpr int kMaxWord = 65535;
 constexpr int kMaxRepeat = 255;
-
-bool IsFlag(int value) { return InRange(value, 0, 1); }
-bool Is24(int value) { return InRange(value, kMin24, kMax24); }
-bool IsSpeedNumber(int value) { return InRange(value, 1, 4); }
-bool IsOption(int value) { return InRange(value, 0, 3); }
 
 // Arguments go into their bits as they are; the writers check the ranges.
 uint8_t Bits(int value, int shift) { return static_cast<uint8_t>(static_cast<unsigned>(value) << shift); }

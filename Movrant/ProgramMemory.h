@@ -40,6 +40,11 @@ inline bool Failed(int result) { return result != MOVRANT_OK; }
 
 inline bool IsStep(int step) { return step >= 0 && step <= kLastStep; }
 
+// Fields of a program instruction's code byte.
+inline bool IsFlag(int value) { return InRange(value, 0, 1); }
+inline bool IsSpeedNumber(int value) { return InRange(value, 1, 4); }
+inline bool IsOption(int value) { return InRange(value, 0, 3); }
+
 inline uint16_t StepRegister(Area area, int step)
 {
     return static_cast<uint16_t>((area == Area::X ? kXAreaStart : kYAreaStart) + 2 * step);
