@@ -41,6 +41,18 @@ function(ky_export_map target script)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
 endfunction()
 
+# Writes a resource collection file that holds strings as "strings.tsv" and each
+# picture under its file name, below the given resource prefix.
+function(_ky_write_qrc qrc prefix strings pictures)
+  set(body "<RCC>\n  <qresource prefix=\"${prefix}\">\n    <file alias=\"strings.tsv\">${strings}</file>\n")
+  foreach(picture IN LISTS pictures)
+    get_filename_component(leaf ${picture} NAME)
+    string(APPEND body "    <file alias=\"${leaf}\">${picture}</file>\n")
+  endforeach()
+  string(APPEND body "  </qresource>\n</RCC>\n")
+  file(GENERATE OUTPUT ${qrc} CONTENT "${body}")
+endfunction()
+
 # ky_language_library(<Module> [NAME <file stem>] [BUILTIN <target>])
 # Builds Resource/Ko/<stem>.Resource.rcc and Resource/En/<stem>.Resource.rcc beside
 # the binaries from Resource/<Module>/strings.{ko,en}.tsv and the pictures there.
@@ -59,13 +71,7 @@ function(ky_language_library module)
     list(GET pair 0 code)
     list(GET pair 1 folder)
     set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.${code}.qrc)
-    set(body "<RCC>\n  <qresource prefix=\"/\">\n    <file alias=\"strings.tsv\">${src}/strings.${code}.tsv</file>\n")
-    foreach(picture IN LISTS pictures)
-      get_filename_component(leaf ${picture} NAME)
-      string(APPEND body "    <file alias=\"${leaf}\">${picture}</file>\n")
-    endforeach()
-    string(APPEND body "  </qresource>\n</RCC>\n")
-    file(GENERATE OUTPUT ${qrc} CONTENT "${body}")
+    _ky_write_qrc(${qrc} "/" ${src}/strings.${code}.tsv "${pictures}")
     set(out ${CMAKE_BINARY_DIR}/bin/Resource/${folder}/${ARG_NAME}.Resource.rcc)
     add_custom_command(OUTPUT ${out}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/bin/Resource/${folder}
@@ -77,13 +83,7 @@ function(ky_language_library module)
   endforeach()
   if(ARG_BUILTIN)
     set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.builtin.qrc)
-    set(body "<RCC>\n  <qresource prefix=\"/${module}/Builtin\">\n    <file alias=\"strings.tsv\">${src}/strings.ko.tsv</file>\n")
-    foreach(picture IN LISTS pictures)
-      get_filename_component(leaf ${picture} NAME)
-      string(APPEND body "    <file alias=\"${leaf}\">${picture}</file>\n")
-    endforeach()
-    string(APPEND body "  </qresource>\n</RCC>\n")
-    file(GENERATE OUTPUT ${qrc} CONTENT "${body}")
+    _ky_write_qrc(${qrc} "/${module}/Builtin" ${src}/strings.ko.tsv "${pictures}")
     set(cpp ${CMAKE_CURRENT_BINARY_DIR}/qrc_${ARG_NAME}_builtin.cpp)
     add_custom_command(OUTPUT ${cpp}
       COMMAND Qt6::rcc --name ${ARG_NAME}_builtin -o ${cpp} ${qrc}
