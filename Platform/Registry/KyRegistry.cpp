@@ -174,6 +174,19 @@ std::vector<std::wstring> ToWide(const QStringList& names)
     return result;
 }
 
+// What list (child keys or child groups) gives in the group, the top for "".
+std::vector<std::wstring> NamesIn(QSettings& settings, const std::wstring& group,
+                                  QStringList (QSettings::*list)() const)
+{
+    settings.sync();
+    if (group.empty())
+        return ToWide((settings.*list)());
+    settings.beginGroup(*ToQString(group));
+    const QStringList names = (settings.*list)();
+    settings.endGroup();
+    return ToWide(names);
+}
+
 } // namespace
 
 std::unique_ptr<CKyRegistryKey> CKyRegistryKey::Open(std::wstring_view keyPath, bool create)
@@ -304,24 +317,12 @@ bool CKyRegistryKey::DeleteValue(std::wstring_view name)
 
 std::vector<std::wstring> CKyRegistryKey::ValueNames() const
 {
-    m_settings->sync();
-    if (m_group.empty())
-        return ToWide(m_settings->childKeys());
-    m_settings->beginGroup(*ToQString(m_group));
-    const QStringList names = m_settings->childKeys();
-    m_settings->endGroup();
-    return ToWide(names);
+    return NamesIn(*m_settings, m_group, &QSettings::childKeys);
 }
 
 std::vector<std::wstring> CKyRegistryKey::SubKeyNames() const
 {
-    m_settings->sync();
-    if (m_group.empty())
-        return ToWide(m_settings->childGroups());
-    m_settings->beginGroup(*ToQString(m_group));
-    const QStringList names = m_settings->childGroups();
-    m_settings->endGroup();
-    return ToWide(names);
+    return NamesIn(*m_settings, m_group, &QSettings::childGroups);
 }
 
 namespace KyProfile {
