@@ -16,7 +16,15 @@ namespace PanelOperations {
 
 // Pause between the two writes of a pulse of the command word.
 inline constexpr auto kPulsePause = std::chrono::milliseconds(30);
+
+// Command word codes both panels know.
 inline constexpr int32_t kCommandClear = 0;
+inline constexpr int32_t kResetPulse = 2;
+inline constexpr int32_t kOperationPulse = 4;
+inline constexpr int32_t kAutoMode = 0x100;
+inline constexpr int32_t kJogMode = 0x200;
+inline constexpr int32_t kStepMode = 0x400;
+inline constexpr int32_t kOriginMode = 0x800;
 
 // A byte flag counts as set when its low 8 bits are 1.
 inline bool IsSet(int byteFlag)

@@ -49,13 +49,7 @@ constexpr uint32_t kStepAxisWord = 1376;
 constexpr int32_t kServoBit = 0x0020;
 constexpr int32_t kOriginCompleteBit = 0x1000;
 
-// Command word codes.
-constexpr int32_t kResetPulse = 2;
-constexpr int32_t kOperationPulse = 4;
-constexpr int32_t kAutoMode = 0x100;
-constexpr int32_t kJogMode = 0x200;
-constexpr int32_t kStepMode = 0x400;
-constexpr int32_t kOriginMode = 0x800;
+// Command word codes of this panel's moves.
 constexpr int32_t kMove = 0x1000;
 constexpr int32_t kMoveSelected = 0x2000;
 

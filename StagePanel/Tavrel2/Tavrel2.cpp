@@ -54,14 +54,6 @@ constexpr uint32_t kStepAxisWord = 1572;
 constexpr uint32_t kServoWord = 1586;
 constexpr uint32_t kOverrideWord = 1592;
 
-// Command word codes.
-constexpr int32_t kResetPulse = 2;
-constexpr int32_t kOperationPulse = 4;
-constexpr int32_t kAutoMode = 0x100;
-constexpr int32_t kJogMode = 0x200;
-constexpr int32_t kStepMode = 0x400;
-constexpr int32_t kOriginMode = 0x800;
-
 constexpr int32_t kOriginCompleteBit = 0x1000; // axis 0; axis n is shifted left by n
 constexpr int kStatusAxes = 4;                 // bits 12 to 15 of a 16-bit word
 
