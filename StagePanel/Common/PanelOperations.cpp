@@ -1,11 +1,18 @@
 #include "StagePanel/Common/PanelOperations.h"
 
+#include "Platform/Serial/KySerialPort.h"
 #include "StagePanel/Common/comm.h"
 
 #include <new>
 #include <thread>
 
 namespace PanelOperations {
+
+namespace {
+
+constexpr uint32_t kBaudRate = 38400;
+
+} // namespace
 
 bool LAddress(const LVariableMap& map, int index, uint32_t& address)
 {
@@ -49,6 +56,14 @@ int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& me
         return 1;
     port->SetTransaction(message.get());
     return 0;
+}
+
+int ConnectPort(comm* port, int portNumber)
+{
+    if (!port)
+        return MCU_ERR_PORT_SETUP;
+    port->SetBaudRate(kBaudRate);
+    return port->Open(KySerial::DevicePathForPort(portNumber));
 }
 
 int Pulse(CCommessage& message, uint32_t commandWord, int32_t code)

@@ -67,6 +67,10 @@ bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& addr
 int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
                    CCommessage::Variant variant, std::mutex* transactionLock = nullptr);
 
+// Opens the numbered serial port at the panels' baud rate: comm's result, or
+// MCU_ERR_PORT_SETUP without a port object.
+int ConnectPort(comm* port, int portNumber);
+
 // A step of a sequence succeeds when its transaction did and the link is not
 // marked lost.
 inline bool Succeeded(const CCommessage& message, int result)

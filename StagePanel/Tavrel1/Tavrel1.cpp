@@ -1,6 +1,5 @@
 #include "StagePanel/Tavrel1/Tavrel1.h"
 
-#include "Platform/Serial/KySerialPort.h"
 #include "StagePanel/Common/Commessage.h"
 #include "StagePanel/Common/PanelOperations.h"
 #include "StagePanel/Common/comm.h"
@@ -12,8 +11,6 @@
 namespace {
 
 using namespace PanelOperations;
-
-constexpr uint32_t kBaudRate = 38400;
 
 // F area: variables and points.
 constexpr LVariableMap kLVariables{.lowBase = 6656, .lowLast = 99, .highBase = 175728, .last = 999};
@@ -106,10 +103,7 @@ int mcu1_initialization(void)
 
 int mcu1_serial_connect(int port)
 {
-    if (!g_port)
-        return MCU_ERR_PORT_SETUP;
-    g_port->SetBaudRate(kBaudRate);
-    return g_port->Open(KySerial::DevicePathForPort(port));
+    return ConnectPort(g_port.get(), port);
 }
 
 int mcu1_timeout_set(int timeoutMs, int retryCount)

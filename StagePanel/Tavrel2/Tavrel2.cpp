@@ -1,6 +1,5 @@
 #include "StagePanel/Tavrel2/Tavrel2.h"
 
-#include "Platform/Serial/KySerialPort.h"
 #include "StagePanel/Common/Commessage.h"
 #include "StagePanel/Common/PanelOperations.h"
 #include "StagePanel/Common/comm.h"
@@ -19,8 +18,6 @@ struct McuConnection
 namespace {
 
 using namespace PanelOperations;
-
-constexpr uint32_t kBaudRate = 38400;
 
 // F area: variables and points.
 constexpr LVariableMap kLVariables{.lowBase = 0x1A00, .lowLast = 99, .highBase = 0x2AE70, .last = 1999};
@@ -167,10 +164,7 @@ int initialization(MCU_HANDLE handle)
 
 int serial_connect(MCU_HANDLE handle, int port)
 {
-    if (!handle || !handle->port)
-        return MCU_ERR_PORT_SETUP;
-    handle->port->SetBaudRate(kBaudRate);
-    return handle->port->Open(KySerial::DevicePathForPort(port));
+    return ConnectPort(handle ? handle->port.get() : nullptr, port);
 }
 
 int mcu_timeout_set(MCU_HANDLE handle, int timeoutMs, int retryCount)
