@@ -6,6 +6,7 @@
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
 #include "Engine/Draw/FrameScaler.h"
+#include "Engine/Foundation/KyImage.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -44,10 +45,24 @@ QImage NewTarget(const QSize& size, double pixelRatio)
     return target;
 }
 
-// An image's pixels (rows bottom-up) as a premultiplied image.
-bool ConvertImage(CKyImage&, QImage&)
+// An image's pixels (rows bottom-up) as a premultiplied image. Pictures of a
+// palette other than grey go through their colours, not their indexes.
+bool ConvertImage(CKyImage& image, QImage& converted)
 {
-    return false;
+    if (!image.IsValid())
+        return false;
+    const int width = static_cast<int>(image.GetWidth());
+    const int height = static_cast<int>(image.GetHeight());
+    const int bitsPerPixel = image.GetBpp();
+    if (bitsPerPixel == 24 || (bitsPerPixel == 8 && image.IsGrayScale())) {
+        return FrameConverter::Convert(width, height, FrameConverter::FormatOf(bitsPerPixel), image.GetBits(),
+                                       image.GetEffWidth(), true, converted);
+    }
+    CKyImage colours(image, 1, 0, 0);
+    if (!colours.IncreaseBpp(24))
+        return false;
+    return FrameConverter::Convert(width, height, FrameConverter::SourceFormat::Bgr24, colours.GetBits(),
+                                   colours.GetEffWidth(), true, converted);
 }
 
 } // namespace
