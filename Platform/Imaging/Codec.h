@@ -69,6 +69,10 @@ inline void PutLe32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(
 inline void PutBe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
 inline void PutBe32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
 
+// ASCII classes of header text, whatever the process's locale.
+inline bool IsAsciiSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsAsciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
 // Reads exactly n bytes or throws a truncation error.
 void ReadOrThrow(ByteSource& source, void* destination, size_t n);
 void WriteOrThrow(ByteSink& sink, const void* data, size_t n);

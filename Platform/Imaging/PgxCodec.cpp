@@ -5,7 +5,6 @@
 
 #include "Platform/Imaging/Codec.h"
 
-#include <cctype>
 #include <string>
 #include <vector>
 
@@ -39,7 +38,7 @@ bool ParseHeader(const uint8_t* data, size_t size, PgxHeader& h)
     auto number = [&](uint64_t& value) {
         size_t digits = 0;
         value = 0;
-        while (at < size && std::isdigit(data[at]) && digits < 10) {
+        while (at < size && IsAsciiDigit(data[at]) && digits < 10) {
             value = value * 10 + uint64_t(data[at++] - '0');
             ++digits;
         }
@@ -69,7 +68,7 @@ bool ParseHeader(const uint8_t* data, size_t size, PgxHeader& h)
         return false;
     h.depth = uint32_t(depth);
     // One line end (or blank) ends the header.
-    if (at >= size || !std::isspace(data[at]))
+    if (at >= size || !IsAsciiSpace(data[at]))
         return false;
     if (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n')
         ++at;

@@ -4,7 +4,6 @@
 
 #include "Platform/Imaging/Codec.h"
 
-#include <cctype>
 #include <vector>
 
 namespace KyImaging {
@@ -44,7 +43,7 @@ public:
                 }
                 continue;
             }
-            if (!std::isspace(c)) {
+            if (!IsAsciiSpace(c)) {
                 Back(c);
                 return;
             }
@@ -102,7 +101,7 @@ public:
 
     bool Probe(const uint8_t* head, size_t size) const override
     {
-        return size >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && std::isspace(head[2]);
+        return size >= 3 && head[0] == 'P' && head[1] >= '1' && head[1] <= '6' && IsAsciiSpace(head[2]);
     }
 
     void Decode(ByteSource& source, Image& image) override
@@ -124,7 +123,7 @@ public:
         // One blank separates the header from binary data.
         if (!text) {
             uint8_t c;
-            if (!tokens.Next(c) || !std::isspace(c))
+            if (!tokens.Next(c) || !IsAsciiSpace(c))
                 throw CodecError("PNM: the header is invalid");
         }
         const uint32_t storeBpp = bitmap ? 1 : colour ? 24 : 8;

@@ -13,6 +13,9 @@ namespace KyImaging {
 
 namespace {
 
+// Lossless sensor coding packs a flat picture tightly, but not beyond this.
+constexpr uint64_t kMaxExpansion = 4096;
+
 struct ProcessedFree
 {
     void operator()(libraw_processed_image_t* image) const { LibRaw::dcraw_clear_mem(image); }
@@ -57,6 +60,7 @@ public:
         const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
         CheckDimensions(sizes.width, sizes.height, 24);
         CheckDimensions(sizes.raw_width, sizes.raw_height, 16);
+        CheckExpansion(uint64_t(sizes.raw_width) * sizes.raw_height * 2, source.Size(), kMaxExpansion);
         // Uncompressed sensor data must be in the file whole.
         const auto& unpacker = raw->get_internal_data_pointer()->unpacker_data;
         if (unpacker.tiff_compress == 1 && unpacker.tiff_bps > 0 && unpacker.data_offset >= 0) {

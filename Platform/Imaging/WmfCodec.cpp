@@ -1,6 +1,6 @@
 // Windows metafiles, read only, rendered by libwmf: placeable files over the
 // rectangle their header gives, others over the extent of what they draw, at
-// 96 pixels per inch (the longer side at most 8192 pixels). libwmf renders
+// 96 pixels per inch (the longer side at most 4096 pixels). libwmf renders
 // into a PNG in memory, which the PNG codec reads.
 
 #include "Platform/Imaging/Codec.h"
@@ -18,7 +18,7 @@ namespace {
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7;
 constexpr double kDotsPerInch = 96.0;
-constexpr unsigned kMaxSide = 8192;
+constexpr unsigned kMaxSide = 4096;
 
 struct ApiDestroy
 {
