@@ -5,6 +5,8 @@
 #include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
+
 QPen ShapePainting::Pen(const D3DCOLORVALUE& colour, double width)
 {
     return QPen(QBrush(ToQColor(colour)), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
@@ -46,6 +48,36 @@ void ShapePainting::Handles(QPainter& painter, const CEngineDisplayProperties& c
 {
     for (std::size_t i = 0; i < points.size(); ++i)
         Handle(painter, colours, points[i], radius, static_cast<int>(i) == mouseOveredIndex);
+}
+
+QFont ShapePainting::DimensionFont(const CEngineDisplayProperties& properties, bool decorations)
+{
+    QFont font(QString::fromStdWString(properties.GetDIMFontFace()));
+    font.setPixelSize(std::max(1, qRound(properties.GetDIMFontSize())));
+    // The weights share their numbers with Qt's, up to 900.
+    font.setWeight(static_cast<QFont::Weight>(std::clamp(static_cast<int>(properties.GetDIMFontWeight()), 100, 900)));
+    switch (properties.GetDIMFontStyle()) {
+    case DWRITE_FONT_STYLE_ITALIC:
+        font.setStyle(QFont::StyleItalic);
+        break;
+    case DWRITE_FONT_STYLE_OBLIQUE:
+        font.setStyle(QFont::StyleOblique);
+        break;
+    default:
+        font.setStyle(QFont::StyleNormal);
+        break;
+    }
+    static constexpr int kStretches[] = {QFont::Unstretched,   QFont::UltraCondensed, QFont::ExtraCondensed,
+                                         QFont::Condensed,     QFont::SemiCondensed,  QFont::Unstretched,
+                                         QFont::SemiExpanded,  QFont::Expanded,       QFont::ExtraExpanded,
+                                         QFont::UltraExpanded};
+    const int stretch = static_cast<int>(properties.GetDIMFontStretch());
+    font.setStretch(stretch >= 0 && stretch <= 9 ? kStretches[stretch] : QFont::Unstretched);
+    if (decorations) {
+        font.setUnderline(properties.GetDIMFontUnderline() != 0);
+        font.setStrikeOut(properties.GetDIMFontStrike() != 0);
+    }
+    return font;
 }
 
 QPainterPath ShapePainting::Chain(const std::vector<QPointF>& points, bool closed)

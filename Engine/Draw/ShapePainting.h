@@ -7,6 +7,7 @@
 #include "Engine/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 
+#include <QFont>
 #include <QPainterPath>
 #include <QPen>
 #include <QPointF>
@@ -34,6 +35,9 @@ public:
     // mouse-over colours.
     static void Handles(QPainter& painter, const CEngineDisplayProperties& colours,
                         const std::vector<QPointF>& points, double radius, int mouseOveredIndex);
+    // The dimension-label font of the display properties (size in target
+    // pixels), underlined and struck through as they say when asked to.
+    static QFont DimensionFont(const CEngineDisplayProperties& properties, bool decorations);
     // A path through the points, closed when asked.
     static QPainterPath Chain(const std::vector<QPointF>& points, bool closed);
     static QPainterPath Segment(const QPointF& from, const QPointF& to);
