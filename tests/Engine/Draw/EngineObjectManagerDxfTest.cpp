@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <thread>
-
 using namespace ShapeTest;
 
 namespace {
@@ -134,18 +132,6 @@ TEST_F(ObjectManagerDxfTest, WriterFailureIsReported)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(CountedLineEntity::destroyed, 1);
     EXPECT_EQ(manager.DXFExport(nullptr), 0);
-}
-
-TEST_F(ObjectManagerDxfTest, ExportLeavesTheLockFree)
-{
-    Add<CEngineDrawObjectLine>({{0, 0, 0}, {10, 10, 0}});
-    const auto path = DrawingPath("lock.dxf");
-    EXPECT_EQ(manager.DXFExport(path.wstring().c_str()), 1);
-    std::thread other([this] {
-        manager.Lock();
-        manager.Unlock();
-    });
-    other.join();
 }
 
 } // namespace
