@@ -325,6 +325,81 @@ MOVRANT_API ParallelIORecord* kelmot_GetParallelIO(int port, char slave, Paralle
 MOVRANT_API ModNameRecord* kelmot_GetModName(int port, char slave, ModNameRecord* record);
 MOVRANT_API SofVerRecord* kelmot_GetSofVer(int port, char slave, SofVerRecord* record);
 
+// Program steps. Steps are numbered 0 to 199 in the X and the Y program area.
+#define MOVRANT_MOVE_STEP_WRITER(Name)                                                                                   \
+    MOVRANT_API int kelmot_##Name(int port, char slave, char axis, int step, int value, int speed, int option, int bit5, int bit6); \
+    MOVRANT_API int kelmot_##Name##_X(int port, char slave, char axis, int step, int value, int speed, int option, int bit5, int bit6); \
+    MOVRANT_API int kelmot_##Name##_Y(int port, char slave, char axis, int step, int value, int speed, int option, int bit5, int bit6);
+MOVRANT_MOVE_STEP_WRITER(PgmABS)
+MOVRANT_MOVE_STEP_WRITER(PgmINC)
+MOVRANT_API int kelmot_PgmHOM(int port, char slave, char axis, int step, int bit5, int bit4);
+MOVRANT_API int kelmot_PgmHOM_X(int port, char slave, char axis, int step, int bit5, int bit4);
+MOVRANT_API int kelmot_PgmHOM_Y(int port, char slave, char axis, int step, int bit5, int bit4);
+MOVRANT_API int kelmot_PgmLID(int port, char slave, int step, int xValue, int yValue, int bit5, int speed, int option, int bit4);
+MOVRANT_API int kelmot_PgmLID_X(int port, char slave, int step, int xValue, int yValue, int bit5, int speed, int option, int bit4);
+MOVRANT_API int kelmot_PgmLID_Y(int port, char slave, int step, int xValue, int yValue, int bit5, int speed, int option, int bit4);
+
+#define MOVRANT_STEP_WRITER(Name, ...)                                                  \
+    MOVRANT_API int kelmot_##Name(int port, char slave, char axis, int step __VA_ARGS__);     \
+    MOVRANT_API int kelmot_##Name##_X(int port, char slave, char axis, int step __VA_ARGS__); \
+    MOVRANT_API int kelmot_##Name##_Y(int port, char slave, char axis, int step __VA_ARGS__);
+MOVRANT_STEP_WRITER(PgmICJ, , int target, int input)
+MOVRANT_STEP_WRITER(PgmIRD, , int input)
+MOVRANT_STEP_WRITER(PgmOPC, , int output, int state)
+MOVRANT_STEP_WRITER(PgmOPT, , int time, int output, int state)
+MOVRANT_STEP_WRITER(PgmJMP, , int target)
+MOVRANT_STEP_WRITER(PgmREP, , int count)
+MOVRANT_STEP_WRITER(PgmTIM, , int timer)
+MOVRANT_STEP_WRITER(PgmRPE)
+MOVRANT_STEP_WRITER(PgmEND)
+MOVRANT_STEP_WRITER(PgmNOP)
+
+// Interpolated program instructions: CID over steps n and n+1, FID and RID
+// over n to n+2, each in both areas.
+MOVRANT_API int kelmot_PgmCID(int port, int slave, int step, int radius, int bit4, int speed, int option, int bit5);
+MOVRANT_API int kelmot_PgmCID_1(int port, int slave, int step, int radius, int bit4, int speed, int option, int bit5);
+MOVRANT_API int kelmot_PgmCID_2(int port, int slave, int step, int radius, int bit4, int speed, int option, int bit5, int decel);
+MOVRANT_API int kelmot_PgmCID_3(int port, int slave, int step);
+MOVRANT_API int kelmot_PgmCID_4(int port, int slave, int step, int radius, int bit4, int speed, int option, int bit5, int decel);
+#define MOVRANT_ARC_WRITER(Name)                                                                                          \
+    MOVRANT_API int kelmot_##Name(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4,    \
+        int speed, int option, int bit5);                                                                                   \
+    MOVRANT_API int kelmot_##Name##1(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4, \
+        int speed, int option, int bit5);                                                                                   \
+    MOVRANT_API int kelmot_##Name##2(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4, \
+        int speed, int option, int bit5);                                                                                   \
+    MOVRANT_API int kelmot_##Name##3(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4, \
+        int speed, int option, int bit5, int decel);                                                                        \
+    MOVRANT_API int kelmot_##Name##4(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4, \
+        int speed, int option, int bit5);                                                                                   \
+    MOVRANT_API int kelmot_##Name##5(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4, \
+        int speed, int option, int bit5);                                                                                   \
+    MOVRANT_API int kelmot_##Name##6(int port, int slave, int step, int centreX, int endX, int centreY, int endY, int bit4, \
+        int speed, int option, int bit5, int decel);
+MOVRANT_ARC_WRITER(PgmFID)
+MOVRANT_ARC_WRITER(PgmRID)
+
+// The number of major-axis pulses after which an arc or circle from the start
+// point (centre and end relative to it) starts to decelerate; direction 1
+// clockwise, 0 counter-clockwise. 0 where the computation has no value.
+MOVRANT_API int CalculateManualDecelPoint(int multiplier, int accelerationRate, int decelerationRate, int startSpeed,
+    int driveSpeed, int centreX, int centreY, int endX, int endY, int direction, int correction);
+// The total pulses of an arc that starts and ends in one octant with the end
+// behind the start: count whole octants of length h plus the two parts.
+MOVRANT_API int CalTotShortPulse(int direction, int startOctant, double startX, double startY, double endX, double endY,
+    double octantLength, int endOctant, int* total, double* startPart, double* endPart, int* count);
+
+// Program deletion.
+MOVRANT_API int kelmot_DelPgmDataAll(int port, int slave, int axis);
+MOVRANT_API int kelmot_DelPgmDataAll_X(int port, int slave, int axis);
+MOVRANT_API int kelmot_DelPgmDataAll_Y(int port, int slave, int axis);
+MOVRANT_API int kelmot_DelPgmData(int port, int slave, int axis, int step);
+MOVRANT_API int kelmot_DelPgmData_X(int port, int slave, int axis, int step);
+MOVRANT_API int kelmot_DelPgmData_Y(int port, int slave, int axis, int step);
+
+#undef MOVRANT_MOVE_STEP_WRITER
+#undef MOVRANT_STEP_WRITER
+#undef MOVRANT_ARC_WRITER
 #undef MOVRANT_PARAMETER
 #undef MOVRANT_INDEXED_PARAMETER
 #undef MOVRANT_BIT_WRITER

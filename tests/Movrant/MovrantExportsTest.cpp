@@ -18,6 +18,8 @@ enum class Leaves {
     XYBoth,      // dispatcher, _X, _Y and _X_Y
     OnOff,       // dispatcher, _ON and _OFF
     OnlyXY,      // _X and _Y without a dispatcher of that name
+    Parts4,      // writer and its numbered leaves _1 to _4
+    Parts6,      // writer and its numbered leaves 1 to 6
 };
 
 struct Operation
@@ -68,11 +70,17 @@ const Operation kOperations[] = {
     {"GetParaAll", Leaves::XY}, {"GetParaOPMAll", Leaves::XY}, {"GetParaPMAll", Leaves::XY},
     {"GetParaHSMAll", Leaves::XY}, {"GetErrorSt", Leaves::XY}, {"IsRun", Leaves::XY}, {"GetAxisIO", Leaves::XY},
     {"GetParallelIO", Leaves::None}, {"GetModName", Leaves::None}, {"GetSofVer", Leaves::None},
+    // Program steps and deletion.
+    {"PgmABS", Leaves::XY}, {"PgmINC", Leaves::XY}, {"PgmHOM", Leaves::XY}, {"PgmLID", Leaves::XY},
+    {"PgmICJ", Leaves::XY}, {"PgmIRD", Leaves::XY}, {"PgmOPC", Leaves::XY}, {"PgmOPT", Leaves::XY},
+    {"PgmJMP", Leaves::XY}, {"PgmREP", Leaves::XY}, {"PgmRPE", Leaves::XY}, {"PgmEND", Leaves::XY},
+    {"PgmTIM", Leaves::XY}, {"PgmNOP", Leaves::XY}, {"PgmCID", Leaves::Parts4}, {"PgmFID", Leaves::Parts6},
+    {"PgmRID", Leaves::Parts6}, {"DelPgmDataAll", Leaves::XY}, {"DelPgmData", Leaves::XY},
 };
 
 std::set<std::string> NamesByTheRules()
 {
-    std::set<std::string> names = {"CRC16", "hComm", "buf"};
+    std::set<std::string> names = {"CRC16", "CalculateManualDecelPoint", "CalTotShortPulse", "hComm", "buf"};
     for (const auto& [operation, leaves] : kOperations) {
         const std::string name = std::string("kelmot_") + operation;
         if (leaves != Leaves::OnlyXY)
@@ -83,6 +91,14 @@ std::set<std::string> NamesByTheRules()
         }
         if (leaves == Leaves::XYBoth)
             names.insert(name + "_X_Y");
+        if (leaves == Leaves::Parts4) {
+            for (const char* part : {"_1", "_2", "_3", "_4"})
+                names.insert(name + part);
+        }
+        if (leaves == Leaves::Parts6) {
+            for (const char* part : {"1", "2", "3", "4", "5", "6"})
+                names.insert(name + part);
+        }
         if (leaves == Leaves::OnOff) {
             names.insert(name + "_ON");
             names.insert(name + "_OFF");

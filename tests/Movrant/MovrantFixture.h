@@ -88,3 +88,43 @@ protected:
 
     ModbusSlaveSimulator m_slave{1};
 };
+
+// Program memory of the simulated controller: X step n at register 50 + 2n,
+// Y step n at 450 + 2n, four record bytes in two registers.
+class MovrantProgramTest : public MovrantTest
+{
+public:
+    enum class Area { X, Y };
+
+protected:
+    static uint16_t Register(Area area, int step) { return static_cast<uint16_t>((area == Area::X ? 50 : 450) + 2 * step); }
+
+    void SetStep(Area area, int step, uint32_t record)
+    {
+        m_slave.SetHoldingRegisters(Register(area, step), {uint16_t(record >> 16), uint16_t(record)});
+    }
+    uint32_t Step(Area area, int step) const
+    {
+        const auto words = m_slave.HoldingRegisters(Register(area, step), 2);
+        return (uint32_t{words[0]} << 16) | words[1];
+    }
+    // Both areas, register by register.
+    std::vector<uint16_t> Memory() const { return m_slave.HoldingRegisters(50, 800); }
+
+    // Request texts of the one-register read and the clearing of a step.
+    static std::string ReadOf(Area area, int step) { return Request(3, area, step, "00 01"); }
+    static std::string ClearOf(Area area, int step) { return Request(16, area, step, "00 02 04 FF FF FF FF"); }
+    static std::string WriteOf(Area area, int step, const std::string& record)
+    {
+        return Request(16, area, step, "00 02 04 " + record);
+    }
+
+private:
+    static std::string Request(int function, Area area, int step, const std::string& rest)
+    {
+        const uint16_t reg = Register(area, step);
+        return ToHex(Bytes{1, uint8_t(function), uint8_t(reg >> 8), uint8_t(reg)}) + " " + rest;
+    }
+};
+
+constexpr uint32_t kEmptyStep = 0xFFFFFFFF;
