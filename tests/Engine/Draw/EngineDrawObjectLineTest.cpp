@@ -1,3 +1,4 @@
+#include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 
 #include "Engine/Draw/EngineDrawObjectLine.h"
@@ -252,6 +253,16 @@ TEST_F(LineTest, CloneHasItsOwnIdentityAndTheCaps)
     std::unique_ptr<CEngineDrawObjectBase> fresh(line->AllocateObject(0));
     EXPECT_EQ(fresh->GetPointCount(), 0);
     EXPECT_EQ(static_cast<CEngineDrawObjectLine*>(fresh.get())->GetShowEndCap(), 0);
+}
+
+TEST_F(LineTest, CapOperationsFollowTheBasesVirtualOperations)
+{
+    using L = CEngineDrawObjectLine;
+    const std::ptrdiff_t first = DrawTest::VirtualSlot(&CEngineDrawObjectBase::DXFExport) + 1;
+    EXPECT_EQ(DrawTest::VirtualSlot(&L::SetShowStartCap), first);
+    EXPECT_EQ(DrawTest::VirtualSlot(&L::GetShowStartCap), first + 1);
+    EXPECT_EQ(DrawTest::VirtualSlot(&L::SetShowEndCap), first + 2);
+    EXPECT_EQ(DrawTest::VirtualSlot(&L::GetShowEndCap), first + 3);
 }
 
 TEST_F(LineTest, PlainShapeHasNoDxfEntity)

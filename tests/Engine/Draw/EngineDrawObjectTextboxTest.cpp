@@ -1,4 +1,5 @@
 #include "tests/Engine/Draw/DialogTestSupport.h"
+#include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 
 #include "Engine/Draw/EngineDrawObjectTextbox.h"
@@ -316,6 +317,20 @@ TEST_F(TextboxTest, CloneTakesTextCentreAndLayout)
     std::unique_ptr<CEngineDrawObjectBase> fresh(box->AllocateObject(0));
     EXPECT_TRUE(static_cast<CEngineDrawObjectTextbox*>(fresh.get())->GetText().empty());
     EXPECT_EQ(static_cast<CEngineDrawObjectTextbox*>(fresh.get())->GetTextAlignment(), 2);
+}
+
+TEST_F(TextboxTest, TextOperationsFollowTheBasesVirtualOperations)
+{
+    using T = CEngineDrawObjectTextbox;
+    const std::ptrdiff_t first = DrawTest::VirtualSlot(&CEngineDrawObjectBase::DXFExport) + 1;
+    const std::ptrdiff_t operations[] = {
+        DrawTest::VirtualSlot(&T::SetText),          DrawTest::VirtualSlot(&T::GetText),
+        DrawTest::VirtualSlot(&T::SetTextAlignment), DrawTest::VirtualSlot(&T::GetTextAlignment),
+        DrawTest::VirtualSlot(&T::SetParagraphAlignment), DrawTest::VirtualSlot(&T::GetParagraphAlignment),
+        DrawTest::VirtualSlot(&T::SetWordWrapping),  DrawTest::VirtualSlot(&T::GetWordWrapping)};
+    for (std::ptrdiff_t i = 0; i < 8; ++i)
+        EXPECT_EQ(operations[i], first + i) << "operation " << i;
+    EXPECT_EQ(DrawTest::VirtualSlot(&T::SetStatus), DrawTest::VirtualSlot(&CEngineDrawObjectBase::SetStatus));
 }
 
 TEST(TextboxDialog, EditsItsStringOnlyOnOk)
