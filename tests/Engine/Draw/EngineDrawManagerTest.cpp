@@ -532,3 +532,41 @@ TEST(EngineDrawManagerTest, OffscreenObjectsSitOnTheMiddleOfALargerImage)
     CKyImage empty;
     EXPECT_TRUE(view.draw.GetRenderBitmap(&empty, 1, 1).isNull());
 }
+
+TEST(EngineDrawManagerTest, LiveVideoPutsTheFrameCentreAtTheStagePosition)
+{
+    // 2 micrometres a pixel, the stage at (0.2 mm, 0.1 mm, 0.003 mm): objects see the
+    // image centre at image pixel (100, 50); the frame itself stays centred.
+    ScopedCalibration calibration(2.0, 1, 30.0);
+    std::vector<DrawCall> calls;
+    View view;
+    view.zoom.SetZoomRatio(2.0);
+    view.draw.SetLiveVideoView(1);
+    view.draw.SetCounterDRO(0.2, 0.1, 0.003, 2);
+    view.objects.AddObject(NewObjectAt(100, 50, Qt::green, &calls));
+    Frame frame = MakeSolidFrame(100, 50, Qt::black);
+    ASSERT_EQ(view.Upload(frame), 1);
+
+    const QImage image = view.RenderImage(0);
+    ASSERT_EQ(calls.size(), 1u);
+    // Frame origin (100, 100); shifted by 2 x (50, 25) - 2 x (100, 50).
+    EXPECT_NEAR(calls[0].origin.x, 100 + 100 - 200, 1e-9);
+    EXPECT_NEAR(calls[0].origin.y, 100 + 50 - 100, 1e-9);
+    EXPECT_NEAR(calls[0].origin.z, 3.0, 1e-9);
+    EXPECT_EQ(calls[0].angle, 30.0);
+    EXPECT_TRUE(ColourNear(Pixel(image, 200, 150), Qt::green));
+    EXPECT_TRUE(ColourNear(Pixel(image, 120, 110), Qt::black));
+
+    // Off screen the same shift at zoom 1; the diagram is never shifted.
+    calls.clear();
+    view.draw.GetRenderBitmap(nullptr, 0, 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NEAR(calls[0].origin.x, 50 - 100, 1e-9);
+    EXPECT_NEAR(calls[0].origin.y, 25 - 50, 1e-9);
+    EXPECT_EQ(calls[0].angle, 30.0);
+    calls.clear();
+    view.RenderImage(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].origin, CKyPoint3D(100, 100, 0));
+    EXPECT_EQ(calls[0].angle, 0.0);
+}

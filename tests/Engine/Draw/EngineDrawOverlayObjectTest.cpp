@@ -272,6 +272,20 @@ TEST_F(EngineDrawOverlayObjectTest, CirclesGrowByTheRadiusAndScaleWithTheZoom)
         }
         EXPECT_TRUE(IsBlack(image, 100, 80));
     }
+    {
+        // 50 micrometres at 2 micrometres a pixel: 25 pixels, whatever the current unit.
+        ScopedCalibration calibration(2.0, 2);
+        Settings().SetCircleRadius(50.0);
+        Settings().SetCircleRadiusUnit(1);
+        Settings().SetCircleCount(1);
+        CEngineDrawOverlayObjectCircle circle(CKyPoint3D(100.5, 80.5, 0));
+        const QImage image = DrawAlone(circle);
+        EXPECT_TRUE(IsNearlyLine(image, 125, 80));
+        EXPECT_TRUE(IsBlack(image, 150, 80));
+        Settings().SetCircleRadiusUnit(-1);
+        const QImage pixels = DrawAlone(circle);
+        EXPECT_TRUE(IsNearlyLine(pixels, 150, 80));
+    }
     for (int count : {0, -3}) {
         Settings().SetCircleCount(count);
         CEngineDrawOverlayObjectCircle circle(CKyPoint3D(100, 80, 0));
@@ -467,4 +481,32 @@ TEST_F(EngineDrawOverlayObjectTest, ASettingChangeReachesEveryOverlayAtTheNextDr
     const QImage b = DrawAlone(second, 1.0, CKyPoint3D(0.5, 0.5, 0));
     EXPECT_TRUE(ColourNear(a.pixelColor(50, 10), Qt::blue, 2));
     EXPECT_TRUE(ColourNear(b.pixelColor(120, 10), Qt::blue, 2));
+}
+
+TEST_F(EngineDrawOverlayObjectTest, CalibratedScalesSpaceTicksByLengthAndLabelThemInTheCurrentUnit)
+{
+    // Gaps of 40 micrometres at 2 micrometres a pixel: ticks 20 pixels apart.
+    ScopedCalibration calibration(2.0, 0);
+    Settings().SetScaleShow(1);
+    Settings().SetScaleGapHorizontal(40.0);
+    Settings().SetScaleGapHorizontalUnit(1);
+    Settings().SetScaleCountHorizontal(2);
+    Settings().SetScaleCountVertical(0);
+    Settings().SetScaleGapSeparateHorizontal(1);
+    Settings().SetScaleFontFace(L"DejaVu Sans");
+    Settings().SetScaleFontSize(12.0);
+    Settings().SetScaleDecimalPoint(0);
+    CEngineDrawOverlayObjectScale scale(CKyPoint3D(100, 60, 0));
+    const QImage nanometres = DrawAlone(scale, 1.0, CKyPoint3D(0.5, 0.5, 0));
+    for (int x : {60, 80, 120, 140})
+        EXPECT_TRUE(IsLine(nanometres, x, 45)) << x;
+    EXPECT_TRUE(IsBlack(nanometres, 160, 45));
+    // Labels in nanometres: "40000" under the first tick is wider than "0" would be,
+    // and wider than the label in micrometres, "40".
+    const QRect wide = LabelBox(nanometres, QRect(101, 81, 38, 20));
+    EngineCalibrationManager()->SetCurUnit(1);
+    const QImage micrometres = DrawAlone(scale, 1.0, CKyPoint3D(0.5, 0.5, 0));
+    const QRect narrow = LabelBox(micrometres, QRect(101, 81, 38, 20));
+    ASSERT_FALSE(narrow.isEmpty());
+    EXPECT_GT(wide.width(), narrow.width() + 10);
 }
