@@ -1,60 +1,58 @@
 #include "Engine/Draw/DrawCalibration.h"
 
-#include <iterator>
+#include "Engine/Measure/EngineCalibrationManager.h"
+
+#include <stdexcept>
 
 namespace {
 
-// Micrometres per unit, by unit code from 0.
-constexpr double kMicrometresPerUnit[] = {0.001,   1.0,      1000.0,   10000.0,  1000000.0, 1000000000.0,
-                                          25.4,    25400.0,  304800.0, 914400.0, 1.609344e9};
-
-double MicrometresOf(int unit)
+CEngineCalibrationManager& Store()
 {
-    if (unit < 0 || unit >= static_cast<int>(std::size(kMicrometresPerUnit)))
-        return 1.0;
-    return kMicrometresPerUnit[unit];
+    CEngineCalibrationManager* store = EngineCalibrationManager();
+    if (store == nullptr)
+        throw std::invalid_argument("the engine's calibration store is not available");
+    return *store;
 }
 
 } // namespace
 
 namespace DrawCalibration {
 
-// Nothing is calibrated until the calibration store is in place: no node and
-// lengths in pixels, as a fresh store starts.
 bool HasCurrentNode()
 {
-    return false;
+    return Store().GetCurrentCalibrationNode() != nullptr;
 }
 
-double MicrometresPerPixel(int, int)
+double MicrometresPerPixel(int width, int height)
 {
-    return 0.0;
+    const CEngineCalibrationNode* node = Store().GetCurrentCalibrationNode();
+    return node ? node->GetUPP(width, height) : 0.0;
 }
 
 int CurrentUnit()
 {
-    return -1;
+    return Store().GetCurUnit();
 }
 
 double ActiveCameraAngle()
 {
-    return 0.0;
+    CEngineCalibrationManager& store = Store();
+    CEngineCalibrationSet set;
+    store.GetSet(store.GetActiveCalibrationSet().c_str(), set);
+    return set.GetCameraAngle();
 }
 
 double ConvertUnit(double value, int fromUnit, int toUnit)
 {
-    if (fromUnit < 0 || toUnit < 0)
-        return 1.0;
-    if (fromUnit == toUnit)
-        return value;
-    return value * MicrometresOf(fromUnit) / MicrometresOf(toUnit);
+    return CEngineCalibrationManager::GetConvertUnit(value, fromUnit, toUnit);
 }
 
 double UnitsPerPixel(int width, int height)
 {
-    if (!HasCurrentNode())
+    const CEngineCalibrationNode* node = Store().GetCurrentCalibrationNode();
+    if (node == nullptr)
         return 1.0;
-    return ConvertUnit(MicrometresPerPixel(width, height), 1, CurrentUnit());
+    return ConvertUnit(node->GetUPP(width, height), CEngineCalibrationManager::kMicrometre, CurrentUnit());
 }
 
 } // namespace DrawCalibration

@@ -71,7 +71,6 @@ void CEngineDrawAnimateCircularOrb::Draw(QPainter& painter, double, CKyPoint3D)
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.resetTransform();
     painter.fillRect(QRectF(0, 0, width, height), QColor::fromRgbF(0, 0, 0, 0.9f));
 
     if (!m_text.empty()) {

@@ -6,6 +6,7 @@
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
 #include "Engine/Draw/FrameScaler.h"
+#include "Engine/Foundation/KyImage.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -44,10 +45,24 @@ QImage NewTarget(const QSize& size, double pixelRatio)
     return target;
 }
 
-// An image's pixels (rows bottom-up) as a premultiplied image.
-bool ConvertImage(CKyImage&, QImage&)
+// An image's pixels (rows bottom-up) as a premultiplied image. Pictures of a
+// palette other than grey go through their colours, not their indexes.
+bool ConvertImage(CKyImage& image, QImage& converted)
 {
-    return false;
+    if (!image.IsValid())
+        return false;
+    const int width = static_cast<int>(image.GetWidth());
+    const int height = static_cast<int>(image.GetHeight());
+    const int bitsPerPixel = image.GetBpp();
+    if (bitsPerPixel == 24 || (bitsPerPixel == 8 && image.IsGrayScale())) {
+        return FrameConverter::Convert(width, height, FrameConverter::FormatOf(bitsPerPixel), image.GetBits(),
+                                       image.GetEffWidth(), true, converted);
+    }
+    CKyImage colours(image, 1, 0, 0);
+    if (!colours.IncreaseBpp(24))
+        return false;
+    return FrameConverter::Convert(width, height, FrameConverter::SourceFormat::Bgr24, colours.GetBits(),
+                                   colours.GetEffWidth(), true, converted);
 }
 
 } // namespace
@@ -230,14 +245,30 @@ QImage CEngineDrawManager::GetRenderTargetImage()
     return copy;
 }
 
+CEngineDrawManager::FramePath CEngineDrawManager::ChooseFramePath(const QRectF& frame, QRectF& pixels) const
+{
+    if (!m_hasFrame)
+        return FramePath::Empty;
+    const double ratio = m_renderTarget.devicePixelRatio();
+    pixels = QRectF(frame.topLeft() * ratio, frame.size() * ratio);
+    const bool whole = pixels.size() == QSizeF(m_frame.size()) && pixels.left() == std::floor(pixels.left()) &&
+                       pixels.top() == std::floor(pixels.top());
+    if (!m_frameOpaque)
+        return FramePath::Blended;
+    if (whole)
+        return FramePath::Copied;
+    return m_frame.width() >= 2 && m_frame.height() >= 2 ? FramePath::Scaled : FramePath::Blended;
+}
+
 QRect CEngineDrawManager::FrameCover(const QRectF& frame) const
 {
-    // Only an opaque frame hides the background, and only pixel for pixel.
-    if (!m_hasFrame || !m_frameOpaque || m_renderTarget.devicePixelRatio() != 1.0)
+    // Only an opaque frame hides the background, and only where it is known to
+    // write every pixel: copied whole or through the scaler.
+    QRectF pixels;
+    const FramePath path = ChooseFramePath(frame, pixels);
+    if ((path != FramePath::Copied && path != FramePath::Scaled) || m_renderTarget.devicePixelRatio() != 1.0)
         return {};
-    const QRect covered = FrameScaler::CoveredPixels(frame, m_renderTarget.size());
-    // The painter's own drawing of a whole-pixel frame covers the same pixels.
-    return covered;
+    return FrameScaler::CoveredPixels(pixels, m_renderTarget.size());
 }
 
 void CEngineDrawManager::FillBackground(QPainter& painter, const QSizeF& size, const QRect& covered) const
@@ -262,26 +293,28 @@ void CEngineDrawManager::FillBackground(QPainter& painter, const QSizeF& size, c
 
 void CEngineDrawManager::DrawFrame(QPainter& painter, const QRectF& frame)
 {
-    if (!m_hasFrame) {
+    QRectF pixels;
+    switch (ChooseFramePath(frame, pixels)) {
+    case FramePath::Empty:
         painter.fillRect(frame, ToQColor(m_emptyImageColour));
         return;
-    }
-    const double ratio = m_renderTarget.devicePixelRatio();
-    const QRectF pixels(frame.topLeft() * ratio, frame.size() * ratio);
-    const bool whole = pixels.size() == QSizeF(m_frame.size()) && pixels.left() == std::floor(pixels.left()) &&
-                       pixels.top() == std::floor(pixels.top());
-    if (m_frameOpaque && !whole) {
+    case FramePath::Scaled:
         // The raster engine's own filtering is several times slower; the painter
-        // holds no pixels of its own, so the frame can be written around it.
-        if (FrameScaler::DrawOpaque(m_frame, m_renderTarget, pixels))
-            return;
+        // keeps no pixels of its own, so the frame can be written beside it.
+        FrameScaler::DrawOpaque(m_frame, m_renderTarget, pixels);
+        return;
+    case FramePath::Copied: {
+        // Drawn as opaque, the frame is copied without blending.
+        const QImage opaque(m_frame.constBits(), m_frame.width(), m_frame.height(), m_frame.bytesPerLine(),
+                            QImage::Format_RGB32);
+        painter.drawImage(frame, opaque, QRectF(opaque.rect()));
+        return;
     }
-    // Opaque frames are drawn as such, without blending.
-    const QImage image = m_frameOpaque ? QImage(m_frame.constBits(), m_frame.width(), m_frame.height(),
-                                                m_frame.bytesPerLine(), QImage::Format_RGB32)
-                                       : m_frame;
+    case FramePath::Blended:
+        break;
+    }
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(frame, image, QRectF(image.rect()));
+    painter.drawImage(frame, m_frame, QRectF(m_frame.rect()));
 }
 
 void CEngineDrawManager::PlaceOnStage(double zoom, Placement& placement) const

@@ -110,6 +110,17 @@ public:
     QSizeF GetFrameSize();
 
 private:
+    // How the frame reaches the target: none (the empty-image colour), copied
+    // pixel for pixel, through the bilinear scaler (opaque frames), or blended by
+    // the painter (frames with alpha, frames too small to scale).
+    enum class FramePath
+    {
+        Empty,
+        Copied,
+        Scaled,
+        Blended,
+    };
+
     struct Placement
     {
         CKyPoint3D origin;
@@ -123,6 +134,8 @@ private:
     // The background, outside the pixels that an opaque frame covers.
     void FillBackground(QPainter& painter, const QSizeF& size, const QRect& covered) const;
     QRect FrameCover(const QRectF& frame) const;
+    // The frame rectangle in target pixels goes to pixels.
+    FramePath ChooseFramePath(const QRectF& frame, QRectF& pixels) const;
     // The frame, or the empty-image colour, into the frame rectangle.
     void DrawFrame(QPainter& painter, const QRectF& frame);
     // Origin moved so that the frame centre lies at the stage position, and the

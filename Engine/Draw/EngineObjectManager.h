@@ -65,7 +65,9 @@ public:
     virtual int GetCounterUnit();
     virtual int IsUse();
     virtual void SetUse(int use);
-    // Writes the complete objects to a DXF drawing at path.
+    // Writes the entities of the complete objects, in list order, to a text
+    // DXF drawing of version AC1021 at path (objects without an entity, the
+    // plain shapes, add nothing); 0 when the file could not be written.
     virtual int DXFExport(const wchar_t* path);
     virtual void SetImgWidth(int width);
     virtual void SetImgHeight(int height);

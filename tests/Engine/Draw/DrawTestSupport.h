@@ -8,6 +8,7 @@
 #include "Engine/Draw/EngineOffsetManager.h"
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
+#include "Engine/Measure/EngineCalibrationManager.h"
 
 #include <QColor>
 #include <QImage>
@@ -189,6 +190,42 @@ inline RecordingObject* NewObjectAt(double x, double y, QColor colour = Qt::red,
     object->AddPoint(p);
     return object;
 }
+
+// A calibration node of so many micrometres per pixel, active in the process's
+// store with a current unit and a camera angle while this lives.
+class ScopedCalibration
+{
+public:
+    ScopedCalibration(double micrometresPerPixel, int unit, double cameraAngle = 0.0)
+    {
+        CEngineCalibrationNode node;
+        node.SetMagnification(L"x10");
+        node.SetUPPX(micrometresPerPixel);
+        node.SetUPPY(micrometresPerPixel);
+        CEngineCalibrationSet set;
+        set.SetName(L"Drawing");
+        set.SetCameraAngle(cameraAngle);
+        set.AddNode(node);
+        CEngineCalibrationManager& store = *EngineCalibrationManager();
+        store.Add(set);
+        EXPECT_EQ(store.SetActiveCablirationSet(L"Drawing"), 1);
+        EXPECT_EQ(store.SetActiveCalibrationMagnification(L"x10"), 1);
+        store.SetCurUnit(unit);
+    }
+    ~ScopedCalibration()
+    {
+        // An active set without nodes drops the current node.
+        CEngineCalibrationManager& store = *EngineCalibrationManager();
+        CEngineCalibrationSet none;
+        none.SetName(L"None");
+        store.Add(none);
+        store.SetActiveCablirationSet(L"None");
+        store.RemoveAll();
+        store.SetCurUnit(CEngineCalibrationManager::kPixel);
+    }
+    ScopedCalibration(const ScopedCalibration&) = delete;
+    ScopedCalibration& operator=(const ScopedCalibration&) = delete;
+};
 
 // The table slot of a virtual member function (Itanium C++ ABI: a pointer to a
 // virtual member holds 1 + the slot's byte offset); -1 for a non-virtual one.

@@ -1,5 +1,7 @@
 #include "tests/Engine/Draw/DrawTestSupport.h"
 
+#include "Engine/Foundation/KyImage.h"
+
 #include <gtest/gtest.h>
 
 using namespace DrawTest;
@@ -462,4 +464,109 @@ TEST(EngineDrawManagerTest, ThirtyTwoBitFramesBlendOverTheBackground)
     ASSERT_EQ(view.Upload(frame), 1);
     const QImage image = view.RenderImage();
     EXPECT_TRUE(ColourNear(Pixel(image, 200, 150), QColor(128, 0, 127), 2));
+}
+
+TEST(EngineDrawManagerTest, OffscreenPicturesOverAnImageShowItsColoursUpright)
+{
+    struct Case
+    {
+        const char* name;
+        int bitsPerPixel;
+        std::function<void(CKyImage&)> paint;
+        QColor top;
+        QColor bottom;
+    };
+    const auto paintRows = [](CKyImage& image, RGBQUAD top, RGBQUAD bottom) {
+        // Pixel rows count from the bottom of the picture.
+        for (int32_t y = 0; y < static_cast<int32_t>(image.GetHeight()); ++y)
+            for (int32_t x = 0; x < static_cast<int32_t>(image.GetWidth()); ++x)
+                image.SetPixelColor(x, y, y < static_cast<int32_t>(image.GetHeight()) / 2 ? bottom : top);
+    };
+    const Case cases[] = {
+        {"24-bit", 24, [&](CKyImage& i) { paintRows(i, {0, 0, 255, 0}, {255, 0, 0, 0}); }, Qt::red, Qt::blue},
+        {"8-bit grey", 8,
+         [&](CKyImage& i) {
+             i.SetGrayPalette();
+             paintRows(i, {200, 200, 200, 0}, {50, 50, 50, 0});
+         },
+         QColor(200, 200, 200), QColor(50, 50, 50)},
+        {"8-bit palette", 8,
+         [&](CKyImage& i) {
+             i.SetGrayPalette();
+             i.SetPaletteColor(1, 255, 0, 0);
+             i.SetPaletteColor(2, 0, 255, 0);
+             for (int32_t y = 0; y < 50; ++y)
+                 for (int32_t x = 0; x < 100; ++x)
+                     i.SetPixelIndex(x, y, y < 25 ? 2 : 1);
+         },
+         Qt::red, Qt::green},
+    };
+    for (const Case& c : cases) {
+        View view;
+        ASSERT_EQ(view.draw.UpdateBitmap(100, 50, 24, nullptr, 0), 1);
+        CKyImage image(100, 50, static_cast<uint32_t>(c.bitsPerPixel));
+        ASSERT_TRUE(image.IsValid()) << c.name;
+        c.paint(image);
+        const QImage picture = view.draw.GetRenderBitmap(&image, 1, 1);
+        ASSERT_EQ(picture.size(), QSize(100, 50)) << c.name;
+        EXPECT_TRUE(ColourNear(picture.pixelColor(50, 5), c.top, 1)) << c.name;
+        EXPECT_TRUE(ColourNear(picture.pixelColor(50, 45), c.bottom, 1)) << c.name;
+    }
+}
+
+TEST(EngineDrawManagerTest, OffscreenObjectsSitOnTheMiddleOfALargerImage)
+{
+    std::vector<DrawCall> calls;
+    View view;
+    view.objects.AddObject(NewObjectAt(0, 0, Qt::red, &calls));
+    ASSERT_EQ(view.draw.UpdateBitmap(100, 50, 24, nullptr, 0), 1);
+    CKyImage image(120, 70, 24);
+    image.Clear(0);
+    const QImage picture = view.draw.GetRenderBitmap(&image, 1, 1);
+    ASSERT_EQ(picture.size(), QSize(100, 50));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].origin, CKyPoint3D(10.0, 10.0, 0.0));
+    EXPECT_TRUE(ColourNear(picture.pixelColor(10, 10), Qt::red));
+    EXPECT_TRUE(ColourNear(picture.pixelColor(30, 30), Qt::black));
+
+    CKyImage empty;
+    EXPECT_TRUE(view.draw.GetRenderBitmap(&empty, 1, 1).isNull());
+}
+
+TEST(EngineDrawManagerTest, LiveVideoPutsTheFrameCentreAtTheStagePosition)
+{
+    // 2 micrometres a pixel, the stage at (0.2 mm, 0.1 mm, 0.003 mm): objects see the
+    // image centre at image pixel (100, 50); the frame itself stays centred.
+    ScopedCalibration calibration(2.0, 1, 30.0);
+    std::vector<DrawCall> calls;
+    View view;
+    view.zoom.SetZoomRatio(2.0);
+    view.draw.SetLiveVideoView(1);
+    view.draw.SetCounterDRO(0.2, 0.1, 0.003, 2);
+    view.objects.AddObject(NewObjectAt(100, 50, Qt::green, &calls));
+    Frame frame = MakeSolidFrame(100, 50, Qt::black);
+    ASSERT_EQ(view.Upload(frame), 1);
+
+    const QImage image = view.RenderImage(0);
+    ASSERT_EQ(calls.size(), 1u);
+    // Frame origin (100, 100); shifted by 2 x (50, 25) - 2 x (100, 50).
+    EXPECT_NEAR(calls[0].origin.x, 100 + 100 - 200, 1e-9);
+    EXPECT_NEAR(calls[0].origin.y, 100 + 50 - 100, 1e-9);
+    EXPECT_NEAR(calls[0].origin.z, 3.0, 1e-9);
+    EXPECT_EQ(calls[0].angle, 30.0);
+    EXPECT_TRUE(ColourNear(Pixel(image, 200, 150), Qt::green));
+    EXPECT_TRUE(ColourNear(Pixel(image, 120, 110), Qt::black));
+
+    // Off screen the same shift at zoom 1; the diagram is never shifted.
+    calls.clear();
+    view.draw.GetRenderBitmap(nullptr, 0, 1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_NEAR(calls[0].origin.x, 50 - 100, 1e-9);
+    EXPECT_NEAR(calls[0].origin.y, 25 - 50, 1e-9);
+    EXPECT_EQ(calls[0].angle, 30.0);
+    calls.clear();
+    view.RenderImage(1);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].origin, CKyPoint3D(100, 100, 0));
+    EXPECT_EQ(calls[0].angle, 0.0);
 }

@@ -50,3 +50,30 @@ TEST(EngineDrawManagerThreadTest, FramesUploadedOnOneThreadRenderWholeOnAnother)
     EXPECT_EQ(view.objects.GetObjectsCount(), kFrames / 20);
     EXPECT_GT(renders, 0);
 }
+
+TEST(EngineDrawManagerThreadTest, LargeZoomedFramesAreScaledInBandsWhileUploadsWait)
+{
+    // Big enough a view that the scaler shares the rows out to helper threads.
+    View view(1024, 768);
+    view.zoom.SetZoomRatio(0.7);
+    Frame frame = MakeSolidFrame(1400, 1000, QColor(10, 200, 30));
+    ASSERT_EQ(view.Upload(frame), 1);
+    std::atomic<bool> done{false};
+    std::thread grabber([&] {
+        for (int i = 0; i < 20; ++i)
+            view.Upload(frame, i % 2);
+        done.store(true);
+    });
+    int renders = 0;
+    while (!done.load() || renders < 3) {
+        ASSERT_EQ(view.draw.Render(0, 1, nullptr, 0), CEngineDrawManager::kResultOk);
+        ++renders;
+    }
+    grabber.join();
+    const QImage image = view.draw.GetRenderTargetImage();
+    // 980 x 700 pixels about the centre (512, 384), every band filled.
+    for (int y : {35, 200, 384, 500, 733})
+        for (int x : {23, 300, 512, 1000})
+            EXPECT_TRUE(ColourNear(image.pixelColor(x, y), QColor(10, 200, 30), 2)) << x << ", " << y;
+    EXPECT_TRUE(ColourNear(image.pixelColor(10, 10), QColor(186, 192, 202), 1));
+}

@@ -253,3 +253,37 @@ TEST(EngineObjectManagerTest, CountersInPixelsConvertToOne)
     EXPECT_EQ(manager.GetCounterDRO_Y(1), 1.0);
     EXPECT_EQ(manager.GetCounterDRO_Z(1), 1.0);
 }
+
+TEST(EngineObjectManagerTest, CountersConvertToTheCurrentUnit)
+{
+    ScopedCalibration calibration(2.0, 1);
+    CEngineObjectManager manager;
+    struct Case
+    {
+        int counterUnit;
+        double value;
+        double converted;
+    };
+    for (const Case c : {Case{1, 12.5, 12.5}, Case{2, 0.5, 500.0}, Case{0, 3000.0, 3.0}, Case{-1, 7.0, 1.0}}) {
+        manager.SetCounterDRO(c.value, -c.value, 2 * c.value, c.counterUnit);
+        EXPECT_DOUBLE_EQ(manager.GetCounterDRO_X(0), c.value);
+        EXPECT_DOUBLE_EQ(manager.GetCounterDRO_X(1), c.converted) << c.counterUnit;
+        EXPECT_DOUBLE_EQ(manager.GetCounterDRO_Y(1), c.counterUnit < 0 ? 1.0 : -c.converted) << c.counterUnit;
+        EXPECT_DOUBLE_EQ(manager.GetCounterDRO_Z(1), c.counterUnit < 0 ? 1.0 : 2 * c.converted) << c.counterUnit;
+    }
+}
+
+TEST(EngineObjectManagerTest, TheImageCentreLiesAtTheStagePositionInPixels)
+{
+    // 2 micrometres a pixel: a stage at (0.2 mm, 0.1 mm) is image pixel (100, 50).
+    ScopedCalibration calibration(2.0, 1);
+    CEngineObjectManager manager;
+    manager.SetImgWidth(640);
+    manager.SetImgHeight(480);
+    manager.SetCounterDRO(0.2, 0.1, 0.0, 2);
+    const CKyPoint3D centre = manager.GetImageCenterPosition(1.5, CKyPoint3D(10, 20, 5));
+    EXPECT_NEAR(centre.x, 100 * 1.5 + 10, 1e-9);
+    EXPECT_NEAR(centre.y, 50 * 1.5 + 20, 1e-9);
+    EXPECT_EQ(centre.z, 0.0);
+    EXPECT_EQ(manager.GetImageCenterPositionDRO(1.5, CKyPoint3D(10, 20, 5)), centre);
+}
