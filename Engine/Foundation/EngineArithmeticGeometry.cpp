@@ -25,6 +25,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDoubleEpsilon = 2.220446049250313e-16;
 // Relative tolerance of a crossing on a polyline's or polygon's edge.
 constexpr double kEdgeTolerance = 0.001;
+// Points of the largest ellipse fit whose single-precision copy a thread keeps.
+constexpr int kKeptEllipsePoints = 1 << 20;
 // A fitted ellipse this much narrower than long may be a line in disguise.
 constexpr double kSliver = 0.01;
 
@@ -576,8 +578,12 @@ int CEngineArithmeticGeometry::GetFitEllipse(const CKyPoint3DArray& points, CKyP
     // The fit needs five points for the five parameters of an ellipse.
     if (n < 5)
         return 0;
-    // The fit takes single-precision points.
-    std::vector<cv::Point2f> single;
+    // The fit takes single-precision points. Up to a million of them stay
+    // with the thread between calls, so that repeated large fits do not fault
+    // in fresh pages each time; larger sets get a buffer of their own.
+    thread_local std::vector<cv::Point2f> kept;
+    std::vector<cv::Point2f> large;
+    std::vector<cv::Point2f>& single = n <= kKeptEllipsePoints ? kept : large;
     single.resize(static_cast<size_t>(n));
     const CKyPoint3D* data = points.GetData();
     for (int i = 0; i < n; ++i)

@@ -135,8 +135,8 @@ void CEngineArithmeticPolynomial::solveQuarticEquation(double a, double b, doubl
         std::vector<double> re;
         std::vector<double> im;
         solveCubicEquation(b, c, d, e, re, im);
-        if (!im.empty())
-            re.resize(std::min<size_t>(re.size(), 1));
+        if (!im.empty() && re.size() > 1)
+            re.erase(re.begin() + 1, re.end());
         roots.insert(roots.end(), re.begin(), re.end());
         return;
     }
