@@ -4,13 +4,13 @@
 // library, lists the connected cameras once and runs the main dialog. Made in
 // main after the QApplication, so that a message box can always be shown.
 
+#include "Optiren/OptirenManager.h"
 #include "Optiren/OptirenModuleInfo.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class COptirenManager;
 class CVelkaroDlg;
 class ScopedResourceModule;
 

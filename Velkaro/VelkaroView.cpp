@@ -227,9 +227,8 @@ void CVelkaroView::DeliverFrame(GrabChannel& channel, const uint8_t* frame, size
 void CVelkaroView::RenewLiveImage(const uint8_t* frame, size_t size, int width, int height, int bpp)
 {
     m_liveImage.Destroy();
-    auto* bits = static_cast<uint8_t*>(m_liveImage.Create(width, height, bpp, kImageTypeBmp));
-    if (bits != nullptr && frame != nullptr)
-        std::memcpy(bits, frame, std::min(size, ImageBytes(m_liveImage)));
+    if (m_liveImage.Create(width, height, bpp, kImageTypeBmp) != nullptr && frame != nullptr)
+        std::memcpy(m_liveImage.GetBits(0), frame, std::min(size, ImageBytes(m_liveImage)));
 }
 
 void CVelkaroView::RequestRepaint(GrabChannel& channel)
@@ -483,8 +482,8 @@ bool CVelkaroView::SnapStillImage(CVideoDeviceBase& device)
     const int height = device.GetSnapHeight();
     const int stride = device.GetSnapEffWidth();
     m_snapshotImage.Destroy();
-    auto* bits = static_cast<uint8_t*>(m_snapshotImage.Create(width, height, m_cameras.GetBPP(), kImageTypeBmp));
-    if (bits == nullptr || width <= 0 || height <= 0 || stride <= 0)
+    if (width <= 0 || height <= 0 || stride <= 0 ||
+        m_snapshotImage.Create(width, height, m_cameras.GetBPP(), kImageTypeBmp) == nullptr)
         return false;
     const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
     std::vector<uint8_t> buffer;
@@ -496,7 +495,7 @@ bool CVelkaroView::SnapStillImage(CVideoDeviceBase& device)
     device.Snap();
     if (!device.GetSnapFrame(buffer.data()))
         return false;
-    std::memcpy(bits, buffer.data(), std::min(bytes, ImageBytes(m_snapshotImage)));
+    std::memcpy(m_snapshotImage.GetBits(0), buffer.data(), std::min(bytes, ImageBytes(m_snapshotImage)));
     return true;
 }
 
