@@ -47,7 +47,10 @@ std::wstring Unescape(const QString& text)
     return result;
 }
 
-std::unordered_map<int, std::wstring> ReadStrings(const QString& file)
+// The numbered strings, and every text by its key as written (numbers and
+// dialog text keys alike).
+std::unordered_map<int, std::wstring> ReadStrings(const QString& file,
+                                                  std::unordered_map<std::wstring, std::wstring>& texts)
 {
     std::unordered_map<int, std::wstring> strings;
     QFile table(file);
@@ -62,8 +65,10 @@ std::unordered_map<int, std::wstring> ReadStrings(const QString& file)
             continue;
         bool isNumber = false;
         const int id = line.left(tab).toInt(&isNumber);
+        std::wstring text = Unescape(line.mid(tab + 1));
         if (isNumber)
-            strings[id] = Unescape(line.mid(tab + 1));
+            strings[id] = text;
+        texts[line.left(tab).toStdWString()] = std::move(text);
     }
     return strings;
 }
@@ -76,6 +81,7 @@ struct CEngineResourceManager::Library
     QString file;
     QString root;
     std::unordered_map<int, std::wstring> strings;
+    std::unordered_map<std::wstring, std::wstring> texts;
     bool registered = false;
 
     bool Register()
@@ -146,7 +152,7 @@ int CEngineResourceManager::SetLanguage(int language)
         }
         return 0;
     }
-    next->strings = ReadStrings(QLatin1Char(':') + next->root + QStringLiteral("/strings.tsv"));
+    next->strings = ReadStrings(QLatin1Char(':') + next->root + QStringLiteral("/strings.tsv"), next->texts);
     m_library = std::move(next);
     m_language = language;
     return 1;
@@ -173,6 +179,14 @@ std::wstring CEngineResourceManager::GetResourceString(int id) const
         return {};
     const auto found = m_library->strings.find(id);
     return found == m_library->strings.end() ? std::wstring() : found->second;
+}
+
+std::wstring CEngineResourceManager::GetResourceText(const std::wstring& key) const
+{
+    if (!m_library)
+        return {};
+    const auto found = m_library->texts.find(key);
+    return found == m_library->texts.end() ? std::wstring() : found->second;
 }
 
 QImage CEngineResourceManager::GetResourcePicture(int id) const

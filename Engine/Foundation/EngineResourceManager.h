@@ -41,6 +41,10 @@ public:
 
     // The string of the id; empty when no library is loaded or the id is missing.
     std::wstring GetResourceString(int id) const;
+    // The text of a key as the table writes it: a string id ("8178") or a
+    // dialog text key ("dlg8143.1"); empty when no library is loaded or the
+    // key is missing.
+    std::wstring GetResourceText(const std::wstring& key) const;
     // The picture "<id>.png" of the language library, else the engine's own copy;
     // a null image when neither has it.
     QImage GetResourcePicture(int id) const;

@@ -1,10 +1,11 @@
 #include "Engine/Foundation/KyImage.h"
 
+#include "Platform/Folders/KyFolders.h"
 #include "Platform/Imaging/Image.h"
+#include "Platform/Text/KyText.h"
 
 #include <algorithm>
 #include <array>
-#include <cwctype>
 #include <filesystem>
 
 using KyImaging::Image;
@@ -37,33 +38,15 @@ constexpr uint32_t kNumTypes = 19;
 wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? wchar_t(c - L'a' + L'A') : c; }
 wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? wchar_t(c - L'A' + L'a') : c; }
 
-// Wide text (UTF-32) as a UTF-8 file name; characters that are no Unicode
-// scalar value become U+FFFD.
+// A wide file name as a path; empty when it is no valid text (the load or
+// save then fails).
 std::filesystem::path ToPath(const std::wstring& text)
 {
-    std::string out;
-    out.reserve(text.size());
-    for (wchar_t wc : text) {
-        uint32_t c = static_cast<uint32_t>(wc);
-        if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
+    try {
+        return KyFolders::ToPath(text);
+    } catch (const KyText::ConversionError&) {
+        return {};
     }
-    return std::filesystem::path(out);
 }
 
 Image* X(CKyImage* image) { return image ? image->GetXImage() : nullptr; }

@@ -204,8 +204,12 @@ void DecodeDib(ByteSource& source, Image& image, uint64_t pixelOffset, bool icon
     DibHeader h = ReadDibHeader(source);
     const bool topDown = h.height < 0;
     uint64_t height = static_cast<uint64_t>(topDown ? -h.height : h.height);
-    if (iconMask)
+    if (iconMask) {
+        // An icon's bitmap is twice its height: the colours, then the mask.
+        if (topDown)
+            throw CodecError("the icon's bitmap header is invalid");
         height /= 2;
+    }
     if (h.width <= 0 || height == 0)
         throw CodecError("the image has no pixels");
     const uint64_t width = static_cast<uint64_t>(h.width);
@@ -336,7 +340,8 @@ void DecodeDib(ByteSource& source, Image& image, uint64_t pixelOffset, bool icon
         for (int i = 4; i < 16; ++i)
             pal[i] = RGBQUAD{0, 0, 0, 0};
     }
-    if (iconMask && h.bpp != 32)
+    // A 32-bit icon carries its alpha in the pixels; others use the mask.
+    if (iconMask && !image.AlphaIsValid())
         ReadMask(source, image, topDown);
 }
 

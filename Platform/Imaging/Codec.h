@@ -37,7 +37,7 @@ public:
     virtual void Encode(Image& image, ByteSink& sink);
 };
 
-inline constexpr size_t kProbeBytes = 64;
+inline constexpr size_t kProbeBytes = 128;
 
 // The codec of a type id, null for ids without one.
 Codec* CodecFor(uint32_t type);
@@ -68,6 +68,10 @@ inline void PutLe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(
 inline void PutLe32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); p[2] = uint8_t(v >> 16); p[3] = uint8_t(v >> 24); }
 inline void PutBe16(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 8); p[1] = uint8_t(v); }
 inline void PutBe32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = uint8_t(v >> 16); p[2] = uint8_t(v >> 8); p[3] = uint8_t(v); }
+
+// ASCII classes of header text, whatever the process's locale.
+inline bool IsAsciiSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+inline bool IsAsciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Reads exactly n bytes or throws a truncation error.
 void ReadOrThrow(ByteSource& source, void* destination, size_t n);

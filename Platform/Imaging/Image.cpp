@@ -369,6 +369,8 @@ void Image::SetDisposalMethod(uint8_t dm) { m_info.disposal = dm; }
 bool Image::GetRetreiveAllFrames() const { return m_info.getAllFrames; }
 void Image::SetRetreiveAllFrames(bool flag) { m_info.getAllFrames = flag; }
 
+void Image::SetNumFrames(int32_t n) { m_info.numFrames = std::max(n, 0); }
+
 void Image::AppendFrame(std::unique_ptr<Image> frame)
 {
     frame->m_owner = this;

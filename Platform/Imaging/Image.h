@@ -126,7 +126,9 @@ public:
     void SetDisposalMethod(uint8_t dm);
     bool GetRetreiveAllFrames() const;
     void SetRetreiveAllFrames(bool flag);
-    // For codecs: appends a frame read from the same file; the image owns it.
+    // For codecs: the number of frames or pages in the file, and a frame read
+    // from the same file, which the image then owns.
+    void SetNumFrames(int32_t n);
     void AppendFrame(std::unique_ptr<Image> frame);
 
     // --- palette and transparency --------------------------------------------

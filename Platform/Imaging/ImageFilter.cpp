@@ -96,7 +96,11 @@ bool Image::GaussianBlur(float radius, Image* iDst)
         cv::Mat pixels(int(result.GetHeight()), int(result.GetWidth()), type, result.GetBits(0),
                        result.GetEffWidth());
         cv::Mat blurred;
-        cv::sepFilter2D(pixels, blurred, -1, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        try {
+            cv::sepFilter2D(pixels, blurred, -1, kernel, kernel, cv::Point(-1, -1), 0, cv::BORDER_REPLICATE);
+        } catch (const std::exception&) {
+            return Fail("not enough memory to blur the image");
+        }
         const int channels = result.GetBpp() == 24 ? 3 : 1;
         for (int32_t y = 0; y < int32_t(result.GetHeight()); ++y) {
             uint8_t* out = result.GetBits(uint32_t(y));

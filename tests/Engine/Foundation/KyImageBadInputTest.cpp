@@ -93,12 +93,161 @@ void JpegSize(Bytes& b, uint32_t w, uint32_t h)
     PutBe16(b, at + 7, w);
 }
 
+// The width and length entries of the first directory of a little-endian TIFF.
+void TiffSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    ASSERT_EQ(b[0], 'I');
+    const uint32_t ifd = uint32_t(b[4]) | uint32_t(b[5]) << 8 | uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24;
+    const uint32_t count = uint32_t(b.at(ifd)) | uint32_t(b.at(ifd + 1)) << 8;
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = ifd + 2 + 12 * i;
+        const uint32_t tag = uint32_t(b.at(entry)) | uint32_t(b.at(entry + 1)) << 8;
+        if (tag == 256 || tag == 257) {
+            PutLe16(b, entry + 2, 4); // LONG
+            PutLe32(b, entry + 4, 1);
+            PutLe32(b, entry + 8, tag == 256 ? w : h);
+        }
+    }
+}
+
+void GifSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    // The logical screen and the first frame's descriptor.
+    PutLe16(b, 6, w & 0xFFFF);
+    PutLe16(b, 8, h & 0xFFFF);
+    size_t at = 13 + 3 * (size_t(2) << (b[10] & 7));
+    while (b.at(at) == '!') { // extensions: label, then sub-blocks
+        at += 2;
+        while (b.at(at) != 0)
+            at += size_t(b[at]) + 1;
+        ++at;
+    }
+    ASSERT_EQ(b.at(at), ',');
+    PutLe16(b, at + 5, w & 0xFFFF);
+    PutLe16(b, at + 7, h & 0xFFFF);
+}
+
+void IcoSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    PutLe32(b, 22 + 4, w);
+    PutLe32(b, 22 + 8, h * 2);
+}
+
+void TgaSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    PutLe16(b, 12, w & 0xFFFF);
+    PutLe16(b, 14, h & 0xFFFF);
+}
+
+void PcxSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    PutLe16(b, 8, (w - 1) & 0xFFFF);
+    PutLe16(b, 10, (h - 1) & 0xFFFF);
+}
+
+void RasSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    PutBe32(b, 4, w);
+    PutBe32(b, 8, h);
+}
+
+void PsdSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    PutBe32(b, 14, h);
+    PutBe32(b, 18, w);
+}
+
+void Jpeg2000Size(Bytes& b, uint32_t w, uint32_t h)
+{
+    const size_t at = Find(b, "\xFF\x51");
+    ASSERT_NE(at, std::string::npos);
+    PutBe32(b, at + 6, w); // Xsiz, with the offsets at 0
+    PutBe32(b, at + 10, h);
+}
+
+// The sizes in MNG's header and in its picture's header, with their checksums.
+void MngSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    for (const char* chunk : {"MHDR", "IHDR"}) {
+        const size_t at = Find(b, chunk);
+        ASSERT_NE(at, std::string::npos);
+        const uint32_t length = uint32_t(b[at - 4]) << 24 | uint32_t(b[at - 3]) << 16 | uint32_t(b[at - 2]) << 8 | b[at - 1];
+        PutBe32(b, at + 4, w);
+        PutBe32(b, at + 8, h);
+        PutBe32(b, at + 4 + length, Crc32(b.data() + at, 4 + length));
+    }
+}
+
+// Text headers: the header is written again with the new numbers.
+void ReplaceHeader(Bytes& b, size_t oldLength, const std::string& header)
+{
+    b.erase(b.begin(), b.begin() + long(oldLength));
+    b.insert(b.begin(), header.begin(), header.end());
+}
+
+void PnmSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    // "P6\n<w> <h>\n255\n"
+    size_t lines = 0, at = 0;
+    while (lines < 3)
+        if (b.at(at++) == '\n')
+            ++lines;
+    ReplaceHeader(b, at, "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n");
+}
+
+void PgxSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    size_t at = 0;
+    while (b.at(at++) != '\n') {
+    }
+    ReplaceHeader(b, at, "PG ML + 8 " + std::to_string(w) + " " + std::to_string(h) + "\n");
+}
+
+void WbmpSize(Bytes& b, uint32_t w, uint32_t h)
+{
+    size_t at = 2;
+    for (int n = 0; n < 2; ++n)
+        while (b.at(at++) & 0x80) {
+        }
+    Bytes header = {0, 0};
+    for (uint32_t v : {w, h}) {
+        Bytes bytes;
+        do {
+            bytes.insert(bytes.begin(), uint8_t((v & 0x7F) | (bytes.empty() ? 0 : 0x80)));
+            v >>= 7;
+        } while (v);
+        header.insert(header.end(), bytes.begin(), bytes.end());
+    }
+    b.erase(b.begin(), b.begin() + long(at));
+    b.insert(b.begin(), header.begin(), header.end());
+}
+
+// A valid file written by another program, for the formats we only read.
+Bytes FromMagick(const std::string& options, const std::string& ext)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("magick");
+    CKyImage image;
+    FillPattern(image, 40, 30, 24);
+    WriteBytes(folder / "pattern.rgb", RgbBytes(image));
+    std::vector<std::string> args = {"/usr/bin/convert", "-size", "40x30", "-depth", "8",
+                                     "rgb:" + (folder / "pattern.rgb").string()};
+    for (size_t start = 0; start < options.size();) {
+        const size_t end = options.find(' ', start);
+        args.push_back(options.substr(start, end - start));
+        start = end == std::string::npos ? options.size() : end + 1;
+    }
+    args.push_back((folder / ("made." + ext)).string());
+    EXPECT_EQ(RunProgram(args), 0);
+    return ReadBytes(folder / ("made." + ext));
+}
+
 struct Broken
 {
     const char* name;
     uint32_t type;
     uint32_t bpp;
     SetSize setSize;
+    std::function<Bytes()> make = nullptr; // when we do not write the format
 };
 
 void PrintTo(const Broken& c, std::ostream* os) { *os << c.name; }
@@ -109,6 +258,11 @@ protected:
     void SetUp() override
     {
         folder = KyTest::MakeTemporaryFolder("badinput");
+        if (GetParam().make) {
+            valid = GetParam().make();
+            ASSERT_GT(valid.size(), 100u);
+            return;
+        }
         CKyImage image;
         FillPattern(image, 40, 30, GetParam().bpp);
         uint8_t* buffer = nullptr;
@@ -166,6 +320,8 @@ TEST_P(KyImageBadInput, WrongZeroAndEnormousSizesAreRejected)
         {400, 30, "ten times the columns"}, {65535, 65535, "65535 square"}, {30000, 30000, "30000 square"},
         {0x7FFFFFFF, 1, "widest"},     {1, 0x7FFFFFFF, "tallest"},      {0xFFFFFFFF, 0xFFFFFFFF, "all bits"},
     };
+    if (!GetParam().setSize)
+        GTEST_SKIP() << "the picture's size is the reader's choice";
     for (const Size& s : sizes) {
         Bytes bytes = valid;
         GetParam().setSize(bytes, s.width, s.height);
@@ -203,6 +359,31 @@ const Broken kBroken[] = {
     {"png24", 4, 24, PngSize},
     {"png4", 4, 4, PngSize},
     {"jpg", 3, 24, JpegSize},
+    {"tif24", 6, 24, TiffSize},
+    {"tif1", 6, 1, TiffSize},
+    {"gif8", 2, 8, GifSize},
+    {"gif1", 2, 1, GifSize},
+    {"ico24", 5, 24, IcoSize},
+    {"ico4", 5, 4, IcoSize},
+    {"tga24", 7, 24, TgaSize},
+    {"tga8", 7, 8, TgaSize},
+    {"pcx24", 8, 24, PcxSize},
+    {"pcx4", 8, 4, PcxSize},
+    {"wbmp", 9, 1, WbmpSize},
+    {"pnm24", 14, 24, PnmSize},
+    {"ras24", 15, 24, RasSize},
+    {"ras8", 15, 8, RasSize},
+    {"pgx", 13, 8, PgxSize},
+    {"psd_rle", 20, 24, PsdSize, [] { return FromMagick("", "psd"); }},
+    {"psd_raw", 20, 24, PsdSize, [] { return FromMagick("-compress none", "psd"); }},
+    {"tga_rle", 7, 24, TgaSize, [] { return FromMagick("-compress RLE", "tga"); }},
+    {"ras_rle", 15, 24, RasSize, [] { return FromMagick("-compress RLE", "ras"); }},
+    {"pcx_magick", 8, 24, PcxSize, [] { return FromMagick("", "pcx"); }},
+    {"jp2", 11, 24, Jpeg2000Size},
+    {"j2c", 12, 8, Jpeg2000Size},
+    {"mng", 17, 24, MngSize},
+    {"dng", 19, 24, TiffSize, [] { return SyntheticNegative(40, 30); }},
+    {"wmf", 10, 24, nullptr, [] { return GreenRectangleMetafile(true); }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageBadInput, testing::ValuesIn(kBroken),

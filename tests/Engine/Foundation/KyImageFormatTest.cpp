@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 using namespace KyImageTest;
@@ -83,6 +84,19 @@ const RoundTrip kRoundTrips[] = {
     {1, "bmp", 8, true, 8, 0},    {1, "bmp", 24, false, 24, 0},  {4, "png", 1, false, 1, 0},
     {4, "png", 4, false, 4, 0},   {4, "png", 8, false, 8, 0},    {4, "png", 8, true, 8, 0},
     {4, "png", 24, false, 24, 0}, {3, "jpg", 8, true, 8, 1.5},   {3, "jpg", 24, false, 24, 2.5},
+    {6, "tif", 1, false, 1, 0},   {6, "tif", 4, false, 4, 0},    {6, "tif", 8, false, 8, 0},
+    {6, "tif", 8, true, 8, 0},    {6, "tif", 24, false, 24, 0},  {2, "gif", 1, false, 1, 0},
+    {2, "gif", 4, false, 4, 0},   {2, "gif", 8, false, 8, 0},    {2, "gif", 8, true, 8, 0},
+    {2, "gif", 24, false, 8, 5},  {5, "ico", 1, false, 1, 0},    {5, "ico", 4, false, 4, 0},
+    {5, "ico", 8, false, 8, 0},   {5, "ico", 24, false, 24, 0},  {7, "tga", 4, false, 8, 0},
+    {7, "tga", 8, false, 8, 0},   {7, "tga", 8, true, 8, 0},     {7, "tga", 24, false, 24, 0},
+    {8, "pcx", 1, false, 1, 0},   {8, "pcx", 4, false, 4, 0},    {8, "pcx", 8, false, 8, 0},
+    {8, "pcx", 8, true, 8, 0},    {8, "pcx", 24, false, 24, 0},  {9, "wbmp", 1, false, 1, 0},
+    {14, "pnm", 1, false, 1, 0},  {14, "pnm", 4, false, 24, 0},  {14, "pnm", 8, true, 8, 0},
+    {14, "pnm", 24, false, 24, 0}, {15, "ras", 1, false, 1, 0},  {15, "ras", 4, false, 8, 0},
+    {15, "ras", 8, false, 8, 0},  {15, "ras", 24, false, 24, 0}, {13, "pgx", 8, true, 8, 0},
+    {11, "jp2", 8, true, 8, 1.0}, {11, "jp2", 24, false, 24, 1.5}, {12, "j2c", 8, true, 8, 1.0},
+    {12, "j2c", 24, false, 24, 1.5}, {17, "mng", 24, false, 24, 0}, {17, "mng", 8, false, 24, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageRoundTrip, testing::ValuesIn(kRoundTrips),
@@ -92,6 +106,9 @@ struct AlphaTrip
 {
     uint32_t type;
     const char* ext;
+    // The reader composes the picture on a canvas: fully transparent pixels
+    // keep the canvas colour.
+    bool composes = false;
 };
 
 void PrintTo(const AlphaTrip& c, std::ostream* os) { *os << c.ext; }
@@ -110,6 +127,11 @@ TEST_P(KyImageAlphaRoundTrip, KeepsTheAlphaPlane)
     for (int32_t y = 0; y < 19; ++y)
         for (int32_t x = 0; x < 23; ++x)
             image.AlphaSet(x, y, uint8_t((x * 11 + y * 13) & 255));
+    if (c.composes)
+        for (int32_t y = 0; y < 19; ++y)
+            for (int32_t x = 0; x < 23; ++x)
+                if (image.AlphaGet(x, y) == 0)
+                    image.SetPixelColor(x, y, RGBQUAD{0, 0, 0, 0});
     const auto path = folder / (std::string("alpha.") + c.ext);
     ASSERT_EQ(image.Save(Wide(path), c.type), 1) << image.GetLastError();
     CKyImage reread(Wide(path), c.type);
@@ -118,7 +140,7 @@ TEST_P(KyImageAlphaRoundTrip, KeepsTheAlphaPlane)
     EXPECT_TRUE(SamePixels(reread, image));
 }
 
-const AlphaTrip kAlphaTrips[] = {{1, "bmp"}, {4, "png"}};
+const AlphaTrip kAlphaTrips[] = {{1, "bmp"}, {4, "png"}, {6, "tif"}, {7, "tga"}, {5, "ico"}, {17, "mng", true}};
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageAlphaRoundTrip, testing::ValuesIn(kAlphaTrips),
                          [](const testing::TestParamInfo<AlphaTrip>& info) { return std::string(info.param.ext); });
@@ -153,6 +175,120 @@ TEST(KyImageFormats, JpegQualityAndScale)
     ASSERT_EQ(scaled.Load(Wide(folder / "high.jpg"), 3), 1);
     EXPECT_EQ(scaled.GetWidth(), 16u);
     EXPECT_EQ(scaled.GetHeight(), 12u);
+}
+
+TEST(KyImageFormats, TiffCompressionOptionsAndPages)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("tiffoptions");
+    CKyImage image;
+    FillPattern(image, 33, 21, 24);
+    struct Scheme
+    {
+        uint32_t compression;
+        bool exact;
+    };
+    for (const Scheme s : {Scheme{1, true}, Scheme{5, true}, Scheme{8, true}, Scheme{32773, true}, Scheme{7, false}}) {
+        SCOPED_TRACE(testing::Message() << "compression " << s.compression);
+        ASSERT_EQ(image.SetCodecOption(s.compression, 6), 1);
+        ASSERT_EQ(image.Save(Wide(folder / "c.tif"), 6), 1) << image.GetLastError();
+        CKyImage reread(Wide(folder / "c.tif"), 6);
+        ASSERT_EQ(reread.IsValid(), 1) << reread.GetLastError();
+        if (s.exact)
+            EXPECT_TRUE(SamePixels(reread, image));
+        else
+            EXPECT_LT(Compare(reread, image).mean, 8);
+    }
+    CKyImage mono;
+    FillPattern(mono, 40, 9, 1);
+    mono.SetCodecOption(4, 6); // CCITT group 4
+    ASSERT_EQ(mono.Save(Wide(folder / "fax.tif"), 6), 1) << mono.GetLastError();
+    CKyImage fax(Wide(folder / "fax.tif"), 6);
+    EXPECT_TRUE(SamePixels(fax, mono));
+    image.SetCodecOption(4, 6);
+    EXPECT_EQ(image.Save(Wide(folder / "fax24.tif"), 6), 0) << "fax codes take 1-bit pictures only";
+
+    // A file of three pages: each is a frame.
+    ASSERT_EQ(KyImageTest::RunProgram({"/usr/bin/convert", "-size", "8x6", "xc:red", "xc:lime", "xc:blue",
+                                       (folder / "pages.tif").string()}),
+              0);
+    CKyImage pages;
+    ASSERT_EQ(pages.Load(Wide(folder / "pages.tif"), 6), 1) << pages.GetLastError();
+    EXPECT_EQ(pages.GetNumFrames(), 3);
+    EXPECT_EQ(pages.GetPixelColor(0, 0).rgbRed, 255);
+    pages.SetFrame(2);
+    ASSERT_EQ(pages.Load(Wide(folder / "pages.tif"), 6), 1);
+    EXPECT_EQ(pages.GetPixelColor(0, 0).rgbBlue, 255);
+    EXPECT_EQ(pages.GetPixelColor(0, 0).rgbRed, 0);
+    pages.SetFrame(3);
+    EXPECT_EQ(pages.Load(Wide(folder / "pages.tif"), 6), 0);
+}
+
+TEST(KyImageFormats, Jpeg2000IsLosslessAtQuality100)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("jpeg2000");
+    for (uint32_t type : {11u, 12u}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        CKyImage image;
+        FillPattern(image, 37, 23, 24);
+        image.AlphaCreate();
+        image.AlphaSet(3, 4, 10);
+        image.SetJpegQuality(100);
+        ASSERT_EQ(image.Save(Wide(folder / "lossless"), type), 1) << image.GetLastError();
+        CKyImage reread(Wide(folder / "lossless"), type);
+        ASSERT_EQ(reread.IsValid(), 1) << reread.GetLastError();
+        EXPECT_TRUE(SamePixels(reread, image));
+        EXPECT_EQ(reread.AlphaGet(3, 4), 10);
+        // Lower quality: smaller and further from the original.
+        image.SetJpegQuality(30);
+        ASSERT_EQ(image.Save(Wide(folder / "lossy"), type), 1);
+        EXPECT_LT(std::filesystem::file_size(folder / "lossy"), std::filesystem::file_size(folder / "lossless"));
+        CKyImage lossy(Wide(folder / "lossy"), type);
+        EXPECT_GT(Compare(lossy, image).mean, 0.0);
+    }
+}
+
+TEST(KyImageFormats, MetafilesAreRendered)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("metafile");
+    WriteBytes(folder / "rect.wmf", GreenRectangleMetafile(true));
+    CKyImage image;
+    ASSERT_EQ(image.Load(Wide(folder / "rect.wmf"), 10), 1) << image.GetLastError();
+    EXPECT_EQ(image.GetType(), 10u);
+    EXPECT_EQ(image.GetWidth(), 100u);
+    EXPECT_EQ(image.GetHeight(), 50u);
+    // Rows from the top: y = 50 - 1 - row.
+    EXPECT_TRUE(SameColor(image.GetPixelColor(50, 50 - 1 - 25), RGBQUAD{0, 255, 0, 0}));
+    EXPECT_TRUE(SameColor(image.GetPixelColor(5, 50 - 1 - 5), RGBQUAD{255, 255, 255, 0}));
+    EXPECT_TRUE(SameColor(image.GetPixelColor(90, 50 - 1 - 45), RGBQUAD{255, 255, 255, 0}));
+    CKyImage recognised(Wide(folder / "rect.wmf"), 0);
+    EXPECT_EQ(recognised.GetType(), 10u);
+    EXPECT_EQ(image.Save(Wide(folder / "copy.wmf"), 10), 0) << "metafiles are read only";
+
+    // Without the placeable header the drawing's own extent is shown.
+    WriteBytes(folder / "plain.wmf", GreenRectangleMetafile(false));
+    CKyImage plain;
+    ASSERT_EQ(plain.Load(Wide(folder / "plain.wmf"), 10), 1) << plain.GetLastError();
+    EXPECT_GT(plain.GetWidth(), 0u);
+    EXPECT_TRUE(SameColor(plain.GetPixelColor(int32_t(plain.GetWidth() / 2), int32_t(plain.GetHeight() / 2)),
+                          RGBQUAD{0, 255, 0, 0}));
+}
+
+TEST(KyImageFormats, CameraRawIsDeveloped)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("cameraraw");
+    WriteBytes(folder / "shot.dng", SyntheticNegative());
+    for (uint32_t type : {19u, 0u, 6u}) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        CKyImage image;
+        ASSERT_EQ(image.Load(Wide(folder / "shot.dng"), type), 1) << image.GetLastError();
+        EXPECT_EQ(image.GetType(), 19u) << "a digital negative is no plain TIFF picture";
+        EXPECT_EQ(image.GetWidth(), 64u);
+        EXPECT_EQ(image.GetHeight(), 48u);
+        EXPECT_GT(image.GetPixelGray(10, 24), 150);
+        EXPECT_LT(image.GetPixelGray(54, 24), 60);
+    }
+    CKyImage image(Wide(folder / "shot.dng"), 19);
+    EXPECT_EQ(image.Save(Wide(folder / "copy.dng"), 19), 0) << "camera raw is read only";
 }
 
 TEST(KyImageFormats, PaletteImagesBecomeColourJpegs)

@@ -298,6 +298,18 @@ TEST(KyImage, SaveReplacesThroughALinkAndKeepsTheMode)
     EXPECT_EQ(image.Save(Wide(folder / "no such folder" / "x.bmp"), 1), 0);
 }
 
+TEST(KyImage, WideFileNames)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("widenames");
+    CKyImage image;
+    FillPattern(image, 9, 7, 24);
+    const std::wstring name = Wide(folder) + L"/\uC0AC\uC9C4 \u00E9t\u00E9.bmp"; // "사진 été.bmp"
+    ASSERT_EQ(image.Save(name, 1), 1) << image.GetLastError();
+    EXPECT_TRUE(std::filesystem::exists(folder / u8"\uC0AC\uC9C4 \u00E9t\u00E9.bmp"));
+    CKyImage reread(name, 0);
+    EXPECT_TRUE(SamePixels(reread, image));
+}
+
 TEST(KyImage, LoadRecognisesTheContentAfterAWrongType)
 {
     const auto folder = KyTest::MakeTemporaryFolder("recognise");

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <spawn.h>
@@ -246,6 +247,153 @@ inline std::vector<uint8_t> RgbBytes(const CKyImage& image)
             bytes.push_back(c.rgbBlue);
         }
     return bytes;
+}
+
+// A placeable metafile 100 x 50 units at 96 units per inch with a green
+// rectangle from (20, 10) to (80, 40) drawn without an outline.
+inline std::vector<uint8_t> GreenRectangleMetafile(bool placeable)
+{
+    std::vector<uint8_t> records;
+    auto word = [](std::vector<uint8_t>& out, uint32_t v) {
+        out.push_back(uint8_t(v));
+        out.push_back(uint8_t(v >> 8));
+    };
+    auto record = [&](uint16_t function, std::vector<uint16_t> params) {
+        const uint32_t size = 3 + uint32_t(params.size());
+        word(records, size & 0xFFFF);
+        word(records, size >> 16);
+        word(records, function);
+        for (uint16_t p : params)
+            word(records, p);
+    };
+    record(0x020B, {0, 0});                  // window origin
+    record(0x020C, {50, 100});               // window extent: height, width
+    record(0x02FC, {0, 0xFF00, 0x0000, 0});  // solid brush of colour 0x0000FF00 (green)
+    record(0x012D, {0});                     // select it
+    record(0x02FA, {5, 0, 0, 0, 0});         // null pen
+    record(0x012D, {1});
+    record(0x041B, {40, 80, 10, 20});        // rectangle: bottom, right, top, left
+    record(0x0000, {});                      // end
+    std::vector<uint8_t> file;
+    if (placeable) {
+        const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0};
+        uint16_t checksum = 0;
+        for (uint16_t w : head)
+            checksum ^= w;
+        for (uint16_t w : head)
+            word(file, w);
+        word(file, checksum);
+    }
+    const uint32_t words = uint32_t(9 + records.size() / 2);
+    for (uint16_t w : {uint16_t(1), uint16_t(9), uint16_t(0x0300), uint16_t(words & 0xFFFF), uint16_t(words >> 16),
+                       uint16_t(2), uint16_t(8), uint16_t(0), uint16_t(0)})
+        word(file, w);
+    file.insert(file.end(), records.begin(), records.end());
+    return file;
+}
+
+// A small digital negative: a Bayer (RGGB) sensor, 16 bits, its left half lit
+// and its right half dark.
+inline std::vector<uint8_t> SyntheticNegative(uint32_t width = 64, uint32_t height = 48)
+{
+    std::vector<uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+    struct Entry
+    {
+        uint16_t tag, type;
+        uint32_t count;
+        std::vector<uint8_t> value;
+    };
+    auto le = [](uint64_t v, int bytes) {
+        std::vector<uint8_t> out;
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(uint8_t(v >> (8 * i)));
+        return out;
+    };
+    auto shorts = [&](std::initializer_list<uint32_t> vs) {
+        std::vector<uint8_t> out;
+        for (uint32_t v : vs) {
+            auto b = le(v, 2);
+            out.insert(out.end(), b.begin(), b.end());
+        }
+        return out;
+    };
+    auto text = [](const char* s) { return std::vector<uint8_t>(s, s + std::strlen(s) + 1); };
+    auto rationals = [&](std::initializer_list<int32_t> vs) {
+        std::vector<uint8_t> out;
+        for (int32_t v : vs) {
+            auto n = le(uint32_t(v), 4), d = le(1, 4);
+            out.insert(out.end(), n.begin(), n.end());
+            out.insert(out.end(), d.begin(), d.end());
+        }
+        return out;
+    };
+    std::vector<Entry> entries = {
+        {254, 4, 1, le(0, 4)},
+        {256, 4, 1, le(width, 4)},
+        {257, 4, 1, le(height, 4)},
+        {258, 3, 1, shorts({16})},
+        {259, 3, 1, shorts({1})},
+        {262, 3, 1, shorts({32803})},
+        {271, 2, 7, text("KyTest")},
+        {272, 2, 10, text("Synthetic")},
+        {273, 4, 1, {}}, // strip offset, filled below
+        {274, 3, 1, shorts({1})},
+        {277, 3, 1, shorts({1})},
+        {278, 4, 1, le(height, 4)},
+        {279, 4, 1, le(width * height * 2, 4)},
+        {284, 3, 1, shorts({1})},
+        {33421, 3, 2, shorts({2, 2})},
+        {33422, 1, 4, {0, 1, 1, 2}},
+        {50706, 1, 4, {1, 4, 0, 0}},
+        {50707, 1, 4, {1, 1, 0, 0}},
+        {50708, 2, 17, text("KyTest Synthetic")},
+        {50717, 4, 1, le(65535, 4)},
+        {50721, 10, 9, rationals({1, 0, 0, 0, 1, 0, 0, 0, 1})},
+        {50728, 5, 3, rationals({1, 1, 1})},
+        {50778, 3, 1, shorts({21})},
+    };
+    const uint32_t ifdSize = 2 + 12 * uint32_t(entries.size()) + 4;
+    uint32_t extra = 8 + ifdSize; // values longer than four bytes follow the directory
+    std::vector<uint8_t> ifd = le(entries.size(), 2), values;
+    const uint32_t pixelsAt = [&] {
+        uint32_t at = extra;
+        for (const Entry& e : entries)
+            if (e.value.size() > 4)
+                at += uint32_t(e.value.size() + (e.value.size() & 1));
+        return at;
+    }();
+    for (Entry& e : entries) {
+        if (e.tag == 273)
+            e.value = le(pixelsAt, 4);
+        auto head = le(e.tag, 2);
+        auto type = le(e.type, 2);
+        auto count = le(e.count, 4);
+        ifd.insert(ifd.end(), head.begin(), head.end());
+        ifd.insert(ifd.end(), type.begin(), type.end());
+        ifd.insert(ifd.end(), count.begin(), count.end());
+        if (e.value.size() <= 4) {
+            std::vector<uint8_t> v = e.value;
+            v.resize(4, 0);
+            ifd.insert(ifd.end(), v.begin(), v.end());
+        } else {
+            auto offset = le(extra + values.size(), 4);
+            ifd.insert(ifd.end(), offset.begin(), offset.end());
+            values.insert(values.end(), e.value.begin(), e.value.end());
+            if (values.size() & 1)
+                values.push_back(0);
+        }
+    }
+    auto next = le(0, 4);
+    ifd.insert(ifd.end(), next.begin(), next.end());
+    file.insert(file.end(), ifd.begin(), ifd.end());
+    file.insert(file.end(), values.begin(), values.end());
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint32_t v = x < width / 2 ? 50000 : 2000;
+            file.push_back(uint8_t(v));
+            file.push_back(uint8_t(v >> 8));
+        }
+    return file;
 }
 
 } // namespace KyImageTest

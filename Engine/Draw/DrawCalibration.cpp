@@ -1,0 +1,58 @@
+#include "Engine/Draw/DrawCalibration.h"
+
+#include "Engine/Measure/EngineCalibrationManager.h"
+
+#include <stdexcept>
+
+namespace {
+
+CEngineCalibrationManager& Store()
+{
+    CEngineCalibrationManager* store = EngineCalibrationManager();
+    if (store == nullptr)
+        throw std::invalid_argument("the engine's calibration store is not available");
+    return *store;
+}
+
+} // namespace
+
+namespace DrawCalibration {
+
+bool HasCurrentNode()
+{
+    return Store().GetCurrentCalibrationNode() != nullptr;
+}
+
+double MicrometresPerPixel(int width, int height)
+{
+    const CEngineCalibrationNode* node = Store().GetCurrentCalibrationNode();
+    return node ? node->GetUPP(width, height) : 0.0;
+}
+
+int CurrentUnit()
+{
+    return Store().GetCurUnit();
+}
+
+double ActiveCameraAngle()
+{
+    CEngineCalibrationManager& store = Store();
+    CEngineCalibrationSet set;
+    store.GetSet(store.GetActiveCalibrationSet().c_str(), set);
+    return set.GetCameraAngle();
+}
+
+double ConvertUnit(double value, int fromUnit, int toUnit)
+{
+    return CEngineCalibrationManager::GetConvertUnit(value, fromUnit, toUnit);
+}
+
+double UnitsPerPixel(int width, int height)
+{
+    const CEngineCalibrationNode* node = Store().GetCurrentCalibrationNode();
+    if (node == nullptr)
+        return 1.0;
+    return ConvertUnit(node->GetUPP(width, height), CEngineCalibrationManager::kMicrometre, CurrentUnit());
+}
+
+} // namespace DrawCalibration

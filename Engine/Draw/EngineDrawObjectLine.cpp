@@ -1,0 +1,196 @@
+#include "Engine/Draw/EngineDrawObjectLine.h"
+
+#include "Engine/Draw/ShapeDrawing.h"
+#include "Engine/Draw/ShapeGeometry.h"
+#include "Engine/Draw/ShapePainting.h"
+#include "Engine/Foundation/EngineArithmeticGeometry.h"
+
+#include <QPainter>
+#include <QTransform>
+
+#include <numbers>
+
+namespace {
+
+constexpr double kCreatingHandleRadius = 2.0;
+constexpr double kHandleRadius = 3.0;
+
+// The fitted segment of the points; false when they give no line.
+bool FitSegment(const CKyPoint3DArray& points, CKyPoint3D& first, CKyPoint3D& second)
+{
+    const CEngineArithmeticGeometry geometry;
+    return geometry.GetFitLine(points, first, second, CEngineArithmeticGeometry::FL_L2, 0.0) != 0;
+}
+
+QPointF ToQPoint(const CKyPoint3D& point)
+{
+    return {point.x, point.y};
+}
+
+// The arrowheads that are switched on, filled in one colour.
+void DrawCaps(QPainter& painter, bool start, bool end, const QPointF& first, const QPointF& second,
+              const D3DCOLORVALUE& colour)
+{
+    if (!start && !end)
+        return;
+    QPainterPath arrow;
+    arrow.moveTo(0.0, 0.0);
+    arrow.lineTo(-CEngineDrawObjectLine::kCapHalfWidth, -CEngineDrawObjectLine::kCapLength);
+    arrow.lineTo(CEngineDrawObjectLine::kCapHalfWidth, -CEngineDrawObjectLine::kCapLength);
+    arrow.closeSubpath();
+    const CEngineArithmeticGeometry geometry;
+    // From the second end towards the first, in degrees.
+    const double theta = geometry.GetLineAngle(CKyPoint3D(first.x(), first.y(), 0.0),
+                                               CKyPoint3D(second.x(), second.y(), 0.0)) *
+                         180.0 / std::numbers::pi;
+    const auto place = [&](const QPointF& tip, double rotation) {
+        QTransform transform;
+        transform.translate(tip.x(), tip.y());
+        transform.rotate(rotation);
+        ShapePainting::Fill(painter, transform.map(arrow), colour);
+    };
+    if (start)
+        place(first, theta - 90.0);
+    if (end)
+        place(second, theta + 90.0);
+}
+
+} // namespace
+
+CEngineDrawObjectLine::CEngineDrawObjectLine()
+{
+    m_type = kType;
+}
+
+CEngineDrawObjectLine::~CEngineDrawObjectLine() = default;
+
+void CEngineDrawObjectLine::SetShowStartCap(int show)
+{
+    m_showStartCap = show;
+}
+
+int CEngineDrawObjectLine::GetShowStartCap()
+{
+    return m_showStartCap;
+}
+
+void CEngineDrawObjectLine::SetShowEndCap(int show)
+{
+    m_showEndCap = show;
+}
+
+int CEngineDrawObjectLine::GetShowEndCap()
+{
+    return m_showEndCap;
+}
+
+void CEngineDrawObjectLine::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType)
+{
+    ShapeDrawing drawing(*this, painter, zoom, origin, angle, renderType);
+    if (!drawing.IsDrawn())
+        return;
+    const std::vector<QPointF> screen = drawing.MapPoints();
+    const CEngineDisplayProperties& colours = m_displayProperties;
+
+    if (GetStatus() != kStatusComplete) {
+        // The rubber band while the line is entered, in its plain colour.
+        if (screen.size() == 2) {
+            ShapePainting::Stroke(painter, ShapePainting::Segment(screen[0], screen[1]), colours.GetColorObjectLine(),
+                                  ShapeDrawing::kOutlineWidth);
+            DrawCaps(painter, m_showStartCap != 0, m_showEndCap != 0, screen[0], screen[1],
+                     colours.GetColorObjectLine());
+            ShapePainting::Handles(painter, colours, screen, kHandleRadius, -1);
+        } else {
+            CKyPoint3D first;
+            CKyPoint3D second;
+            if (FitSegment(ShapeGeometry::ToArray(screen), first, second))
+                ShapePainting::Stroke(painter, ShapePainting::Segment(ToQPoint(first), ToQPoint(second)),
+                                      colours.GetColorObjectLine(), ShapeDrawing::kOutlineWidth);
+            ShapePainting::Handles(painter, colours, screen, kCreatingHandleRadius, -1);
+        }
+        return;
+    }
+
+    CKyPoint3D first;
+    CKyPoint3D second;
+    if (FitSegment(ShapeGeometry::ToArray(screen), first, second)) {
+        drawing.DrawOutline(ShapePainting::Segment(ToQPoint(first), ToQPoint(second)));
+        DrawCaps(painter, m_showStartCap != 0, m_showEndCap != 0, ToQPoint(first), ToQPoint(second),
+                 drawing.OutlineColour());
+    }
+    drawing.DrawPointHandles(screen);
+}
+
+int CEngineDrawObjectLine::IsValidViewPort(QSizeF& targetSize, double zoom, CKyPoint3D origin, double angle)
+{
+    const bool turn = ShapeDrawing::TurnsInLiveVideo(*this);
+    std::vector<QPointF> screen;
+    for (const CKyPoint3D& point : m_points) {
+        screen.push_back(ShapeDrawing::MapPoint(*this, point, zoom, origin, angle, turn));
+        if (ShapeGeometry::InView(screen.back(), targetSize))
+            return 1;
+    }
+    if (screen.empty())
+        return 0;
+    const CEngineArithmeticGeometry geometry;
+    CKyPoint3DArray crossings;
+    return geometry.GetIntersectionPoint_PolygonLine(ShapeGeometry::ViewBorder(targetSize),
+                                                     ShapeGeometry::ToArray(screen), crossings, 1)
+               ? 1
+               : 0;
+}
+
+int CEngineDrawObjectLine::IsValidMultiPoints()
+{
+    return 1;
+}
+
+CKyRect CEngineDrawObjectLine::GetBoundRect()
+{
+    if (GetStatus() != kStatusComplete)
+        return CKyRect();
+    return ShapeGeometry::BoundOf(m_points);
+}
+
+int CEngineDrawObjectLine::HitTest(CKyPoint3DArray& region, int pointMode)
+{
+    if (GetStatus() != kStatusComplete || region.GetCount() < 3)
+        return kHitNone;
+    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, m_points);
+    if (pointMode && inside.count > 0)
+        return inside.last;
+    if (!pointMode && inside.count == m_points.GetCount() && inside.count > 0)
+        return kHitWhole;
+    const CEngineArithmeticGeometry geometry;
+    CKyPoint3DArray crossings;
+    return geometry.GetIntersectionPoint_PolygonLine(region, m_points, crossings, 1) ? kHitWhole : kHitNone;
+}
+
+int CEngineDrawObjectLine::Completion()
+{
+    if (GetPointCount() < GetCompletionPoints())
+        return 0;
+    CKyPoint3D first;
+    CKyPoint3D second;
+    if (!FitSegment(m_points, first, second))
+        return 0;
+    if (GetStatus() != kStatusMovingVertex)
+        SetStatus(kStatusComplete);
+    return 1;
+}
+
+int CEngineDrawObjectLine::GetCompletionPoints()
+{
+    return 2;
+}
+
+CEngineDrawObjectBase* CEngineDrawObjectLine::AllocateObject(int copy)
+{
+    auto* line = new CEngineDrawObjectLine();
+    if (copy) {
+        line->CloneFrom(*this);
+        line->m_showStartCap = m_showStartCap;
+        line->m_showEndCap = m_showEndCap;
+    }
+    return line;
+}

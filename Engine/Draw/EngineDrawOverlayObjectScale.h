@@ -1,0 +1,32 @@
+#pragma once
+// CEngineDrawOverlayObjectScale (kind 90): an overlay chart drawing horizontal and vertical scales of labelled ticks about its centre, every
+// major tick one gap further out, minor ticks between them.
+// It holds only its centre in image pixels; everything it draws, and whether,
+// comes from the process-wide overlay chart settings at each draw. Overlays are
+// never picked: no bounds, every hit test misses.
+
+#include "Engine/Draw/EngineDrawObjectBase.h"
+
+class ENGINE_API CEngineDrawOverlayObjectScale : public CEngineDrawObjectBase
+{
+public:
+    static constexpr int kType = 90;
+
+    explicit CEngineDrawOverlayObjectScale(CKyPoint3D centre);
+    CEngineDrawOverlayObjectScale(const CEngineDrawOverlayObjectScale& other) = default;
+    CEngineDrawOverlayObjectScale& operator=(const CEngineDrawOverlayObjectScale& other) = default;
+    ~CEngineDrawOverlayObjectScale() override;
+
+    // The angle and the render type are not used.
+    void Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType) override;
+    // Always inside the view.
+    int IsValidViewPort(QSizeF& targetSize, double zoom, CKyPoint3D origin, double angle) override;
+    int IsValidMultiPoints() override;
+    CKyRect GetBoundRect() override;
+    int HitTest(CKyPoint3DArray& region, int pointMode) override;
+    int Completion() override;
+    int GetCompletionPoints() override;
+    // A new chart of this kind at this one's centre; std::invalid_argument
+    // when this one has no point.
+    CEngineDrawObjectBase* AllocateObject(int copy) override;
+};

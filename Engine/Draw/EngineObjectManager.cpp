@@ -1,0 +1,268 @@
+#include "Engine/Draw/EngineObjectManager.h"
+
+#include "Engine/Draw/DrawCalibration.h"
+#include "Engine/Draw/EngineDrawObjectBase.h"
+#include "Engine/Program/EngineDxfInterface.h"
+#include "Platform/Dxf/KyDxfWriter.h"
+#include "Platform/Text/KyText.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <unordered_set>
+
+CEngineObjectManager::CEngineObjectManager() = default;
+
+CEngineObjectManager::~CEngineObjectManager() = default;
+
+void CEngineObjectManager::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType)
+{
+    if (m_use.load() == 0)
+        return;
+    std::lock_guard lock(m_lock);
+    // The count is read again before each object: a drawn object may not change
+    // the list, but a re-entrant caller on this thread may have.
+    for (std::size_t i = 0; i < m_objects.size(); ++i) {
+        CEngineDrawObjectBase* object = m_objects[i];
+        if (object == nullptr)
+            continue;
+        if (renderType == 0 && object->GetVisible() == 0)
+            continue;
+        painter.save();
+        object->Draw(painter, zoom, origin, angle, renderType);
+        painter.restore();
+    }
+}
+
+int CEngineObjectManager::AddObject(CEngineDrawObjectBase* object)
+{
+    if (object == nullptr)
+        return -1;
+    std::lock_guard lock(m_lock);
+    object->SetParentManager(this);
+    m_objects.push_back(object);
+    return static_cast<int>(m_objects.size()) - 1;
+}
+
+void CEngineObjectManager::RemoveAll(int deleteObjects)
+{
+    std::lock_guard lock(m_lock);
+    std::vector<CEngineDrawObjectBase*> objects;
+    objects.swap(m_objects);
+    if (deleteObjects == 0)
+        return;
+    std::unordered_set<CEngineDrawObjectBase*> deleted;
+    for (CEngineDrawObjectBase* object : objects)
+        if (object != nullptr && deleted.insert(object).second)
+            delete object;
+}
+
+bool CEngineObjectManager::IsHeldElsewhere(int index) const
+{
+    const CEngineDrawObjectBase* object = m_objects[static_cast<std::size_t>(index)];
+    for (std::size_t i = 0; i < m_objects.size(); ++i)
+        if (static_cast<int>(i) != index && m_objects[i] == object)
+            return true;
+    return false;
+}
+
+int CEngineObjectManager::RemoveAt(int index, int deleteObject)
+{
+    std::lock_guard lock(m_lock);
+    if (index < 0 || index >= static_cast<int>(m_objects.size()))
+        return 0;
+    CEngineDrawObjectBase* object = m_objects[static_cast<std::size_t>(index)];
+    const bool deleteIt = deleteObject != 0 && !IsHeldElsewhere(index);
+    m_objects.erase(m_objects.begin() + index);
+    if (deleteIt)
+        delete object;
+    return 1;
+}
+
+int CEngineObjectManager::RemoveObject(CEngineDrawObjectBase* object, int deleteObject)
+{
+    std::lock_guard lock(m_lock);
+    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
+    if (found == m_objects.end())
+        return 0;
+    return RemoveAt(static_cast<int>(found - m_objects.begin()), deleteObject);
+}
+
+int CEngineObjectManager::GetObjectW(int index, CEngineDrawObjectBase*& object)
+{
+    std::lock_guard lock(m_lock);
+    if (index < 0 || index >= static_cast<int>(m_objects.size()))
+        return 0;
+    object = m_objects[static_cast<std::size_t>(index)];
+    return 1;
+}
+
+int CEngineObjectManager::SetObject(int index, CEngineDrawObjectBase* object)
+{
+    std::lock_guard lock(m_lock);
+    if (index < 0 || index >= static_cast<int>(m_objects.size()))
+        return 0;
+    if (object != nullptr)
+        object->SetParentManager(this);
+    m_objects[static_cast<std::size_t>(index)] = object;
+    return 1;
+}
+
+int CEngineObjectManager::GetObjectsCount()
+{
+    std::lock_guard lock(m_lock);
+    return static_cast<int>(m_objects.size());
+}
+
+int CEngineObjectManager::Lock()
+{
+    m_lock.lock();
+    return 1;
+}
+
+int CEngineObjectManager::Unlock()
+{
+    m_lock.unlock();
+    return 1;
+}
+
+void CEngineObjectManager::SetLiveVideoView(int live)
+{
+    m_liveVideo.store(live);
+}
+
+int CEngineObjectManager::IsLiveVideoView()
+{
+    return m_liveVideo.load();
+}
+
+void CEngineObjectManager::SetParentView(QWidget* view)
+{
+    m_parentView.store(view);
+}
+
+QWidget* CEngineObjectManager::GetParentView()
+{
+    return m_parentView.load();
+}
+
+void CEngineObjectManager::SetCounterDRO(double x, double y, double z, int unit)
+{
+    m_counterX.store(x);
+    m_counterY.store(y);
+    m_counterZ.store(z);
+    m_counterUnit.store(unit);
+}
+
+CKyPoint3D CEngineObjectManager::GetImageCenterPosition(double zoom, CKyPoint3D origin)
+{
+    const double unitsPerPixel = DrawCalibration::UnitsPerPixel(m_imageWidth.load(), m_imageHeight.load());
+    const double x = GetCounterDRO_X(1);
+    const double y = GetCounterDRO_Y(1);
+    return CKyPoint3D(x / unitsPerPixel * zoom + origin.x, y / unitsPerPixel * zoom + origin.y, 0.0);
+}
+
+CKyPoint3D CEngineObjectManager::GetImageCenterPositionDRO(double zoom, CKyPoint3D origin)
+{
+    return GetImageCenterPosition(zoom, origin);
+}
+
+double CEngineObjectManager::GetCounterDRO_X(int convert)
+{
+    const double value = m_counterX.load();
+    return convert ? DrawCalibration::ConvertUnit(value, m_counterUnit.load(), DrawCalibration::CurrentUnit()) : value;
+}
+
+double CEngineObjectManager::GetCounterDRO_Y(int convert)
+{
+    const double value = m_counterY.load();
+    return convert ? DrawCalibration::ConvertUnit(value, m_counterUnit.load(), DrawCalibration::CurrentUnit()) : value;
+}
+
+double CEngineObjectManager::GetCounterDRO_Z(int convert)
+{
+    const double value = m_counterZ.load();
+    return convert ? DrawCalibration::ConvertUnit(value, m_counterUnit.load(), DrawCalibration::CurrentUnit()) : value;
+}
+
+int CEngineObjectManager::GetCounterUnit()
+{
+    return m_counterUnit.load();
+}
+
+int CEngineObjectManager::IsUse()
+{
+    return m_use.load();
+}
+
+void CEngineObjectManager::SetUse(int use)
+{
+    std::lock_guard lock(m_lock);
+    m_use.store(use);
+}
+
+int CEngineObjectManager::DXFExport(const wchar_t* path)
+{
+    if (path == nullptr)
+        return 0;
+    std::string file;
+    try {
+        file = KyText::ToUtf8(path);
+    } catch (const std::exception&) {
+        return 0;
+    }
+    // A complete object's DXFExport hands over a new CKyDxfEntity (or null);
+    // the export owns it. The entities are copies, so the file is written
+    // after the lock is released.
+    std::vector<std::unique_ptr<CKyDxfEntity>> owned;
+    {
+        std::lock_guard lock(m_lock);
+        for (CEngineDrawObjectBase* object : m_objects) {
+            if (object == nullptr || object->GetStatus() != CEngineDrawObjectBase::kStatusComplete)
+                continue;
+            if (void* entity = object->DXFExport())
+                owned.emplace_back(static_cast<CKyDxfEntity*>(entity));
+        }
+    }
+    std::vector<CKyDxfEntity*> entities;
+    for (const auto& entity : owned)
+        entities.push_back(entity.get());
+    CKyDxfWriter writer(file);
+    CEngineDxfInterface hooks(this, &writer);
+    hooks.m_pEntityList = &entities;
+    hooks.m_nImageWidth = GetImgWidth();
+    hooks.m_nImageHeight = GetImgHeight();
+    return writer.Write(hooks, KyDxfVersion::AC1021, false) ? 1 : 0;
+}
+
+void CEngineObjectManager::SetImgWidth(int width)
+{
+    m_imageWidth.store(width);
+}
+
+void CEngineObjectManager::SetImgHeight(int height)
+{
+    m_imageHeight.store(height);
+}
+
+int CEngineObjectManager::GetImgWidth()
+{
+    return m_imageWidth.load();
+}
+
+int CEngineObjectManager::GetImgHeight()
+{
+    return m_imageHeight.load();
+}
+
+void CEngineObjectManager::SetRenderType(int renderType)
+{
+    m_renderType.store(renderType);
+}
+
+int CEngineObjectManager::GetRenderType()
+{
+    return m_renderType.load();
+}

@@ -1,0 +1,3 @@
+#include "Engine/Draw/EngineOffsetManager.h"
+
+CEngineOffsetManager::~CEngineOffsetManager() = default;

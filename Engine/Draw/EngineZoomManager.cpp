@@ -1,0 +1,3 @@
+#include "Engine/Draw/EngineZoomManager.h"
+
+CEngineZoomManager::~CEngineZoomManager() = default;

@@ -1,0 +1,47 @@
+#include "Engine/Draw/ShapeChain.h"
+
+#include "Engine/Draw/EngineDrawObjectBase.h"
+#include "Engine/Draw/ShapeDrawing.h"
+#include "Engine/Draw/ShapeGeometry.h"
+#include "Engine/Draw/ShapePainting.h"
+#include "Engine/Foundation/EngineArithmeticGeometry.h"
+
+void ShapeChain::DrawEdges(ShapeDrawing& drawing, const std::vector<QPointF>& corners, bool closed)
+{
+    for (std::size_t i = 1; i < corners.size(); ++i)
+        drawing.DrawOutline(ShapePainting::Segment(corners[i - 1], corners[i]));
+    if (closed && corners.size() >= 3)
+        drawing.DrawOutline(ShapePainting::Segment(corners.back(), corners.front()));
+}
+
+std::vector<QPointF> ShapeChain::ViewPoints(const CEngineDrawObjectBase& object, const CKyPoint3DArray& points,
+                                            double zoom, const CKyPoint3D& origin, double angle)
+{
+    const bool turn = ShapeDrawing::TurnsInLiveVideo(object);
+    std::vector<QPointF> screen;
+    screen.reserve(static_cast<std::size_t>(points.GetCount()));
+    for (const CKyPoint3D& point : points)
+        screen.push_back(ShapeDrawing::MapPoint(object, point, zoom, origin, angle, turn));
+    return screen;
+}
+
+int ShapeChain::HitTest(const CKyPoint3DArray& points, const CKyPoint3DArray& outline, CKyPoint3DArray& region,
+                        int pointMode, bool closed)
+{
+    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, points);
+    if (pointMode && inside.count > 0)
+        return inside.last;
+    if (!pointMode && inside.count == points.GetCount() && inside.count > 0)
+        return CEngineDrawObjectBase::kHitWhole;
+    if (outline.GetCount() < 2)
+        return CEngineDrawObjectBase::kHitNone;
+    const CEngineArithmeticGeometry geometry;
+    for (const CKyPoint3DArray& side : ShapeGeometry::RegionSides(region)) {
+        CKyPoint3DArray crossings;
+        const int crossed = closed ? geometry.GetIntersectionPoint_PolygonLine(outline, side, crossings, 1)
+                                   : geometry.GetIntersectionPoint_PolylineLine(outline, side, crossings, 1);
+        if (crossed)
+            return CEngineDrawObjectBase::kHitWhole;
+    }
+    return CEngineDrawObjectBase::kHitNone;
+}

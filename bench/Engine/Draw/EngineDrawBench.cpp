@@ -1,0 +1,109 @@
+// Upload and render of camera frames beside a plain copy of the same bytes:
+// 2448 x 2048 24-bit bottom-up frames, rendered into a 1920 x 1080 view.
+
+#include "Engine/Draw/EngineDrawManager.h"
+#include "Engine/Draw/EngineObjectManager.h"
+#include "Engine/Draw/EngineOffsetManager.h"
+#include "Engine/Draw/EngineZoomManager.h"
+#include "Engine/Draw/FrameConverter.h"
+
+#include <QApplication>
+#include <QWidget>
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kFrameWidth = 2448;
+constexpr int kFrameHeight = 2048;
+constexpr int kViewWidth = 1920;
+constexpr int kViewHeight = 1080;
+
+std::vector<unsigned char> MakeFrame()
+{
+    const auto stride = static_cast<std::size_t>(FrameConverter::RowStride(kFrameWidth, 24));
+    std::vector<unsigned char> frame(stride * kFrameHeight);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        frame[i] = static_cast<unsigned char>((i * 7) ^ (i >> 11));
+    return frame;
+}
+
+const std::vector<unsigned char>& Frame()
+{
+    static const std::vector<unsigned char> frame = MakeFrame();
+    return frame;
+}
+
+struct View
+{
+    View()
+    {
+        window.resize(kViewWidth, kViewHeight);
+        draw.Create(&window);
+        draw.SetZoomManager(&zoom);
+        draw.SetOffsetManager(&offset);
+        draw.AddObjectManager(&objects);
+    }
+    QWidget window;
+    CEngineZoomManager zoom;
+    CEngineOffsetManager offset;
+    CEngineObjectManager objects;
+    CEngineDrawManager draw;
+};
+
+void BM_CopyFrameBytes(benchmark::State& state)
+{
+    const std::vector<unsigned char>& frame = Frame();
+    std::vector<unsigned char> copy(frame.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), frame.data(), frame.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.size()));
+}
+
+void BM_UploadFrame(benchmark::State& state)
+{
+    const std::vector<unsigned char>& frame = Frame();
+    View view;
+    for (auto _ : state) {
+        if (!view.draw.UpdateBitmap(kFrameWidth, kFrameHeight, 24, frame.data(), 0))
+            state.SkipWithError("upload failed");
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.size()));
+}
+
+void BM_RenderFrame(benchmark::State& state)
+{
+    View view;
+    view.zoom.SetZoomRatio(static_cast<double>(state.range(0)) / 100.0);
+    view.draw.UpdateBitmap(kFrameWidth, kFrameHeight, 24, Frame().data(), 0);
+    for (auto _ : state) {
+        if (view.draw.Render(0, 1, nullptr, 0) != CEngineDrawManager::kResultOk)
+            state.SkipWithError("render failed");
+        benchmark::ClobberMemory();
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_CopyFrameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_UploadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+int main(int argc, char** argv)
+{
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
