@@ -35,6 +35,28 @@ TEST_F(VelkaroLive, BeforeAnyFrameTheViewShowsABlackStartPicture)
     EXPECT_EQ(viewer.RenderedAt(shown, viewer.ViewPoint(540, 300, 640, 480)), (Rgb{0, 0, 0}));
 }
 
+TEST_F(VelkaroLive, ALogoInTheCurrentFolderIsTheStartPicture)
+{
+    // Each test runs in a process of its own, so the folder change stays here.
+    const std::filesystem::path folder = KyTest::MakeTemporaryFolder("current");
+    std::filesystem::current_path(folder);
+    CKyImage logo;
+    ASSERT_NE(logo.Create(200, 100, 24, 1), nullptr);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            logo.SetPixelColor(x, y, 0x00284CB4); // red 180, green 76, blue 40
+    ASSERT_EQ(logo.Save(L"Logo.jpg", 3), 1);
+
+    Viewer viewer;
+    CKyImage live;
+    viewer.View()->CopyLiveImage(live);
+    EXPECT_EQ(live.GetWidth(), 200u);
+    EXPECT_EQ(live.GetHeight(), 100u);
+    const QImage shown = viewer.Rendered();
+    EXPECT_TRUE(Near(viewer.RenderedAt(shown, viewer.ViewPoint(30, 30, 200, 100)), (Rgb{180, 76, 40}), 6));
+    EXPECT_EQ(viewer.RenderedAt(shown, QPoint(2, 2)), kBackground);
+}
+
 TEST_F(VelkaroLive, EmulatorFramesReachTheViewUprightAndCentred)
 {
     Viewer viewer;
