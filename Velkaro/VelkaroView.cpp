@@ -1,0 +1,538 @@
+#include "Velkaro/VelkaroView.h"
+
+#include "Engine/Draw/EngineDrawOverlayObjectCrosshairs.h"
+#include "Optiren/OptirenManager.h"
+#include "Optiren/VideoDeviceBase.h"
+#include "Platform/Ui/KyMessageBox.h"
+#include "Velkaro/VelkaroResource.h"
+#include "Velkaro/VelkaroSnapshotFile.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Render's result when the target had to be rebuilt and the frame is gone.
+constexpr int32_t kRecreateTarget = static_cast<int32_t>(0x8899000Cu);
+// The image type the live and snapshot images are created with (BMP).
+constexpr uint32_t kImageTypeBmp = 1;
+constexpr uint32_t kImageTypeJpeg = 3;
+// Wheel zoom: one step, Shift adds the rest of a tenth, within these bounds.
+constexpr double kWheelStep = 0.01;
+constexpr double kWheelShiftStep = 0.09;
+constexpr double kMinZoom = 0.1;
+constexpr double kMaxZoom = 10.0;
+// Background around the frame: 53, 53, 57 of 255.
+constexpr D2D1_COLOR_F kBackground{0.20784314f, 0.20784314f, 0.22352941f, 1.0f};
+
+std::atomic<int> g_runningGrabThreads = 0;
+
+// Ratios stepped in tenths and hundredths keep to their decimal values, so
+// that repeated steps land on 1.0 and on the bounds exactly.
+double RoundRatio(double ratio)
+{
+    return std::round(ratio * 1e9) / 1e9;
+}
+
+// A content length in view pixels, truncated toward zero, kept within int.
+int ContentLength(uint32_t pixels, double zoom)
+{
+    const double length = std::trunc(pixels * zoom);
+    return length >= INT_MAX / 2 ? INT_MAX / 2 : std::max(0, static_cast<int>(length));
+}
+
+size_t ImageBytes(const CKyImage& image)
+{
+    return static_cast<size_t>(image.GetEffWidth()) * image.GetHeight();
+}
+
+void SetScrollBar(QScrollBar* bar, int content, int client)
+{
+    bar->setRange(0, std::max(0, content - client));
+    bar->setPageStep(std::max(1, client));
+    bar->setSingleStep(std::max(1, content / 100));
+}
+
+} // namespace
+
+// What the view shares with its grab thread. The thread keeps its own
+// reference, so a thread that outlives the view (its camera stuck beyond the
+// bound) still has every object it touches.
+struct CVelkaroView::GrabChannel
+{
+    explicit GrabChannel(COptirenManager& manager) : cameras(manager) {}
+
+    COptirenManager& cameras;
+    std::atomic<int> live{0};
+    std::atomic<int> running{1};
+    std::atomic<int> stillRequest{0};
+    std::atomic<bool> cameraActive{false};
+    std::atomic<bool> mainWindowMinimized{false};
+    std::atomic<bool> repaintPending{false};
+    std::atomic<uint64_t> uploadedFrames{0};
+    // Set by the grab thread when the live image holds the requested frame.
+    CKyEvent stillEvent{false, false};
+    // Set by the grab thread when it has left its loop.
+    CKyEvent exitEvent{false, false};
+    // Set at shutdown; cuts the thread's pauses short.
+    CKyEvent wake{true, false};
+    // The live-image lock; it also guards attached.
+    std::mutex lock;
+    bool attached = true;
+};
+
+CVelkaroView::CVelkaroView(COptirenManager& cameras, QWidget* parent)
+    : QAbstractScrollArea(parent), m_cameras(cameras), m_channel(std::make_shared<GrabChannel>(cameras))
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The renderer paints the whole client area; nothing is erased before.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    viewport()->setAutoFillBackground(false);
+}
+
+CVelkaroView::~CVelkaroView()
+{
+    m_objectManager.RemoveAll(1);
+    StopGrabThread();
+    m_objectManager.RemoveAll(1);
+}
+
+void CVelkaroView::OnInitialUpdate()
+{
+    if (m_initialised)
+        return;
+    m_initialised = true;
+
+    m_drawManager.Create(viewport());
+    m_drawManager.SetOffsetManager(&m_offsetManager);
+    m_drawManager.SetZoomManager(&m_zoomManager);
+    m_drawManager.AddObjectManager(&m_objectManager);
+    m_drawManager.SetBackgroundGradientMode(0);
+    m_drawManager.SetBackgroundColor(kBackground);
+    m_drawManager.SetLiveVideoView(1);
+    m_objectManager.SetLiveVideoView(1);
+
+    CKyPoint3D centre;
+    {
+        std::lock_guard lock(m_channel->lock);
+        if (!m_liveImage.Load(kLogoFile, kImageTypeJpeg)) {
+            m_liveImage.Create(kBlankWidth, kBlankHeight, 24, kImageTypeBmp);
+            m_liveImage.Clear(0);
+        }
+        m_drawManager.UpdateBitmap(static_cast<int>(m_liveImage.GetWidth()), static_cast<int>(m_liveImage.GetHeight()),
+                                   m_liveImage.GetBpp(), m_liveImage.GetBits(0), 0);
+        centre = CKyPoint3D(m_liveImage.GetWidth() / 2, m_liveImage.GetHeight() / 2, 0.0);
+    }
+    auto crosshair = std::make_unique<CEngineDrawOverlayObjectCrosshairs>(centre);
+    crosshair->SetParentManager(&m_objectManager);
+    m_objectManager.AddObject(crosshair.release());
+
+    m_drawManager.ResizeRenderSize();
+    UpdateScrollSizes();
+
+    ++g_runningGrabThreads;
+    try {
+        std::thread([view = this, channel = m_channel]() mutable {
+            pthread_setname_np(pthread_self(), "VelkaroGrab");
+            GrabLoop(view, std::move(channel));
+            --g_runningGrabThreads;
+        }).detach();
+    } catch (...) {
+        --g_runningGrabThreads;
+        m_channel->exitEvent.Set();
+        throw;
+    }
+}
+
+void CVelkaroView::GrabLoop(CVelkaroView* view, std::shared_ptr<GrabChannel> channel)
+{
+    channel->exitEvent.Reset();
+    std::vector<uint8_t> buffer;
+    int width = 0;
+    int height = 0;
+    int bpp = 0;
+    while (channel->running) {
+        if (!channel->live) {
+            channel->wake.Wait(kLiveOffSleep);
+            continue;
+        }
+        if (!channel->cameraActive || channel->mainWindowMinimized) {
+            channel->wake.Wait(kIdleSleep);
+            continue;
+        }
+        int result =
+            channel->cameras.GrabSource(buffer.data(), static_cast<int>(buffer.size()), &width, &height, &bpp);
+        if (result < 0) {
+            buffer = std::vector<uint8_t>();
+            const int size = channel->cameras.GetBufferSize();
+            if (size >= 1) {
+                try {
+                    buffer.resize(static_cast<size_t>(size));
+                } catch (const std::bad_alloc&) {
+                    buffer = std::vector<uint8_t>();
+                }
+            }
+        }
+        if (result < 1) {
+            channel->wake.Wait(kIdleSleep);
+            continue;
+        }
+        std::lock_guard lock(channel->lock);
+        if (!channel->attached)
+            break;
+        view->DeliverFrame(*channel, buffer.data(), buffer.size(), width, height, bpp);
+    }
+    buffer = std::vector<uint8_t>();
+    channel->exitEvent.Set();
+}
+
+void CVelkaroView::DeliverFrame(GrabChannel& channel, const uint8_t* frame, size_t size, int width, int height,
+                                int bpp)
+{
+    if (width != static_cast<int>(m_liveImage.GetWidth()) || height != static_cast<int>(m_liveImage.GetHeight())) {
+        RenewLiveImage(frame, size, width, height, bpp);
+        m_objectManager.SetImgWidth(width);
+        m_objectManager.SetImgHeight(height);
+        // Posted, never sent: the window thread may be waiting for this one.
+        KyUi::PostMessage(this, kFormatChangedMessage, 0, 0);
+        RequestRepaint(channel);
+    }
+    if (m_drawManager.UpdateBitmap(width, height, bpp, frame, 0))
+        ++channel.uploadedFrames;
+    if (channel.stillRequest.exchange(0)) {
+        RenewLiveImage(frame, size, width, height, bpp);
+        channel.stillEvent.Set();
+    }
+    RequestRepaint(channel);
+}
+
+void CVelkaroView::RenewLiveImage(const uint8_t* frame, size_t size, int width, int height, int bpp)
+{
+    m_liveImage.Destroy();
+    if (m_liveImage.Create(width, height, bpp, kImageTypeBmp) != nullptr && frame != nullptr)
+        std::memcpy(m_liveImage.GetBits(0), frame, std::min(size, ImageBytes(m_liveImage)));
+}
+
+void CVelkaroView::RequestRepaint(GrabChannel& channel)
+{
+    // One queued repaint at a time: a slow window thread is not flooded.
+    if (channel.repaintPending.exchange(true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_channel->repaintPending = false;
+            viewport()->update();
+        },
+        Qt::QueuedConnection);
+}
+
+void CVelkaroView::StopGrabThread()
+{
+    m_channel->running = 0;
+    m_channel->wake.Set();
+    if (m_initialised)
+        m_channel->exitEvent.Wait(kGrabExitWait);
+    // From here on the thread, should it still run, no longer reaches the view.
+    std::lock_guard lock(m_channel->lock);
+    m_channel->attached = false;
+}
+
+int CVelkaroView::RunningGrabThreads()
+{
+    return g_runningGrabThreads;
+}
+
+int CVelkaroView::GetLive() const
+{
+    return m_channel->live;
+}
+
+void CVelkaroView::SetLive(int live)
+{
+    m_channel->live = live;
+}
+
+void CVelkaroView::SetCameraActive(bool active)
+{
+    m_channel->cameraActive = active;
+}
+
+void CVelkaroView::SetMainWindowMinimized(bool minimized)
+{
+    m_channel->mainWindowMinimized = minimized;
+}
+
+uint64_t CVelkaroView::GetUploadedFrameCount() const
+{
+    return m_channel->uploadedFrames;
+}
+
+void CVelkaroView::CopyLiveImage(CKyImage& target)
+{
+    std::lock_guard lock(m_channel->lock);
+    target.Copy(m_liveImage, 1, 1, 1);
+}
+
+bool CVelkaroView::event(QEvent* event)
+{
+    if (event->type() == KyUi::KyMessageEvent::EventType()) {
+        auto* message = static_cast<KyUi::KyMessageEvent*>(event);
+        if (message->Message() == kFormatChangedMessage) {
+            message->SetResult(OnFormatChanged());
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
+int CVelkaroView::OnFormatChanged()
+{
+    m_drawManager.ResizeRenderSize();
+    UpdateScrollSizes();
+    return 1;
+}
+
+void CVelkaroView::UpdateScrollSizes()
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    {
+        std::lock_guard lock(m_channel->lock);
+        width = m_liveImage.GetWidth();
+        height = m_liveImage.GetHeight();
+    }
+    const double zoom = m_zoomManager.GetZoomRatio();
+    const int contentWidth = ContentLength(width, zoom);
+    const int contentHeight = ContentLength(height, zoom);
+
+    QScrollBar* horizontal = horizontalScrollBar();
+    QScrollBar* vertical = verticalScrollBar();
+    m_updatingScrollBars = true;
+    // A bar that appears or goes changes the client size; settle it.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize client = viewport()->size();
+        SetScrollBar(horizontal, contentWidth, client.width());
+        SetScrollBar(vertical, contentHeight, client.height());
+        if (viewport()->size() == client)
+            break;
+    }
+    const int clientWidth = viewport()->width();
+    const int clientHeight = viewport()->height();
+
+    double offsetX = m_offsetManager.GetScrollOffsetX();
+    if (clientWidth >= contentWidth) {
+        offsetX = 0.0;
+    } else {
+        const int half = (contentWidth - clientWidth) / 2;
+        offsetX = std::clamp(offsetX, static_cast<double>(-half), static_cast<double>(half));
+    }
+    double offsetY = m_offsetManager.GetScrollOffsetY();
+    if (clientHeight >= contentHeight) {
+        offsetY = 0.0;
+    } else {
+        const int half = (contentHeight - clientHeight) / 2;
+        offsetY = std::clamp(offsetY, static_cast<double>(-half), static_cast<double>(half));
+    }
+    m_offsetManager.SetScrollOffsetX(offsetX);
+    m_offsetManager.SetScrollOffsetY(offsetY);
+
+    // The bar position follows the offset: position = half range - offset.
+    if (clientHeight < contentHeight)
+        vertical->setValue(static_cast<int>((vertical->maximum() - vertical->minimum()) / 2 - offsetY));
+    if (clientWidth < contentWidth)
+        horizontal->setValue(static_cast<int>((horizontal->maximum() - horizontal->minimum()) / 2 - offsetX));
+    m_updatingScrollBars = false;
+    viewport()->update();
+}
+
+void CVelkaroView::scrollContentsBy(int dx, int dy)
+{
+    if (m_updatingScrollBars)
+        return;
+    if (dx != 0) {
+        const QScrollBar* bar = horizontalScrollBar();
+        m_offsetManager.SetScrollOffsetX((bar->maximum() - bar->minimum()) * 0.5 - bar->value());
+    }
+    if (dy != 0) {
+        const QScrollBar* bar = verticalScrollBar();
+        m_offsetManager.SetScrollOffsetY((bar->maximum() - bar->minimum()) * 0.5 - bar->value());
+    }
+    viewport()->update();
+}
+
+void CVelkaroView::paintEvent(QPaintEvent*)
+{
+    if (m_drawManager.Render(0, 1, nullptr, 0) == kRecreateTarget) {
+        std::lock_guard lock(m_channel->lock);
+        m_drawManager.UpdateBitmap(static_cast<int>(m_liveImage.GetWidth()), static_cast<int>(m_liveImage.GetHeight()),
+                                   m_liveImage.GetBpp(), m_liveImage.GetBits(0), 0);
+    }
+    QPainter painter(viewport());
+    m_drawManager.PaintRenderTarget(painter);
+    const uint64_t uploaded = m_channel->uploadedFrames;
+    if (uploaded != m_lastShownUpload) {
+        m_lastShownUpload = uploaded;
+        ++m_shownFrames;
+    }
+}
+
+void CVelkaroView::resizeEvent(QResizeEvent* event)
+{
+    QAbstractScrollArea::resizeEvent(event);
+    m_drawManager.ResizeRenderSize();
+    viewport()->update();
+    if (!m_updatingScrollBars)
+        UpdateScrollSizes();
+}
+
+void CVelkaroView::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta != 0) {
+        const double step = kWheelStep + ((event->modifiers() & Qt::ShiftModifier) ? kWheelShiftStep : 0.0);
+        const double ratio = m_zoomManager.GetZoomRatio();
+        m_zoomManager.SetZoomRatio(delta < 0 ? std::max(kMinZoom, RoundRatio(ratio - step))
+                                             : std::min(kMaxZoom, RoundRatio(ratio + step)));
+        viewport()->update();
+        UpdateScrollSizes();
+    }
+    event->accept();
+}
+
+// The mouse is captured between press and release (Qt grabs it implicitly);
+// the other mouse and key input is taken and ignored.
+void CVelkaroView::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::mouseMoveEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::contextMenuEvent(QContextMenuEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::keyPressEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::keyReleaseEvent(QKeyEvent* event)
+{
+    event->accept();
+}
+
+void CVelkaroView::CaptureToFile()
+{
+    CVideoDeviceBase* device = m_cameras.GetActiveDevice();
+    if (device == nullptr)
+        return;
+    const int live = GetLive();
+    // The grab thread must run for a hand-off.
+    SetLive(1);
+    const bool captured = device->IsSnapAvailable() ? SnapStillImage(*device) : TakeLiveFrame();
+    if (!captured) {
+        ShowCaptureFailed();
+        SetLive(live);
+        return;
+    }
+    if (const std::optional<std::wstring> path = AskSnapshotPath()) {
+        if (!m_snapshotImage.Save(*path, VelkaroSnapshotFile::TypeIdFromPath(*path)))
+            ShowCaptureFailed();
+    }
+    SetLive(live);
+}
+
+bool CVelkaroView::SnapStillImage(CVideoDeviceBase& device)
+{
+    const int width = device.GetSnapWidth();
+    const int height = device.GetSnapHeight();
+    const int stride = device.GetSnapEffWidth();
+    m_snapshotImage.Destroy();
+    if (width <= 0 || height <= 0 || stride <= 0 ||
+        m_snapshotImage.Create(width, height, m_cameras.GetBPP(), kImageTypeBmp) == nullptr)
+        return false;
+    const size_t bytes = static_cast<size_t>(height) * static_cast<size_t>(stride);
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(bytes);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    device.Snap();
+    if (!device.GetSnapFrame(buffer.data()))
+        return false;
+    std::memcpy(m_snapshotImage.GetBits(0), buffer.data(), std::min(bytes, ImageBytes(m_snapshotImage)));
+    return true;
+}
+
+bool CVelkaroView::TakeLiveFrame()
+{
+    m_channel->stillEvent.Reset();
+    m_channel->stillRequest = 1;
+    bool handedOff = false;
+    for (int round = 0; round < kHandOffRounds && !handedOff; ++round)
+        handedOff = m_channel->stillEvent.Wait(kHandOffRound);
+    if (!handedOff)
+        return false;
+    std::lock_guard lock(m_channel->lock);
+    m_snapshotImage.Copy(m_liveImage, 1, 1, 1);
+    return m_snapshotImage.IsValid() != 0;
+}
+
+std::optional<std::wstring> CVelkaroView::AskSnapshotPath()
+{
+    QFileDialog dialog(this);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilters(VelkaroSnapshotFile::NameFilters());
+    dialog.setDefaultSuffix(QString::fromLatin1(VelkaroSnapshotFile::kDefaultSuffix));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    // Extensions are matched without regard to case, as the patterns are written.
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.isEmpty() || files.first().isEmpty())
+        return std::nullopt;
+    return files.first().toStdWString();
+}
+
+void CVelkaroView::ShowCaptureFailed()
+{
+    KyUi::ShowMessageBox(QApplication::activeWindow(), VelkaroResource::String(VelkaroResource::kCaptureFailed),
+                         VelkaroResource::kProgramName, KyUi::MB_OK);
+}

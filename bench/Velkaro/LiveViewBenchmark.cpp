@@ -1,0 +1,228 @@
+// The viewer's live picture with the camera emulator at 2448 x 2048: frames
+// the grab thread uploads and the view shows per second, beside the rate at
+// which the emulator hands frames to a consumer that does nothing else with
+// them (BM_GrabOnly, the peer), and the grab thread's processor time per
+// frame. The dialog runs on the offscreen platform in a temporary home, so no
+// user settings are touched. Each iteration is one second of live picture;
+// the view shows the frame at actual size (argument 0) or fitted (1).
+
+#include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
+#include "Optiren/DeviceSource/Emulator/VideoEmulatorSettings.h"
+#include "Optiren/OptirenManager.h"
+#include "Velkaro/VelkaroApp.h"
+#include "Velkaro/VelkaroDlg.h"
+#include "Velkaro/VelkaroView.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 2448;
+constexpr int kHeight = 2048;
+
+void PutLittleEndian(std::ofstream& out, uint32_t value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+// A 24-bit BMP with a gradient and a grid, so the frame is not all one value.
+void WriteFrameFile(const std::filesystem::path& path)
+{
+    const uint32_t stride = (3 * kWidth + 3) & ~3u;
+    std::ofstream out(path, std::ios::binary);
+    out << "BM";
+    PutLittleEndian(out, 54 + stride * kHeight, 4);
+    PutLittleEndian(out, 0, 4);
+    PutLittleEndian(out, 54, 4);
+    PutLittleEndian(out, 40, 4);
+    PutLittleEndian(out, kWidth, 4);
+    PutLittleEndian(out, kHeight, 4);
+    PutLittleEndian(out, 1, 2);
+    PutLittleEndian(out, 24, 2);
+    for (int i = 0; i < 6; ++i)
+        PutLittleEndian(out, 0, 4);
+    std::vector<char> row(stride);
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const bool line = x % 64 == 0 || y % 64 == 0;
+            row[3 * x] = static_cast<char>(line ? 0 : x & 0xFF);
+            row[3 * x + 1] = static_cast<char>(line ? 0 : y & 0xFF);
+            row[3 * x + 2] = static_cast<char>(line ? 0 : (x + y) & 0xFF);
+        }
+        out.write(row.data(), row.size());
+    }
+}
+
+// Processor time of the grab thread so far, from the kernel's scheduler
+// statistics; no value when the thread is not found.
+std::optional<std::chrono::nanoseconds> GrabThreadCpuTime()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if (name != "VelkaroGrab")
+            continue;
+        std::ifstream schedstat(task.path() / "schedstat");
+        long long onCpu = 0;
+        if (schedstat >> onCpu)
+            return std::chrono::nanoseconds(onCpu);
+    }
+    return std::nullopt;
+}
+
+void RunEventLoop(std::chrono::milliseconds duration)
+{
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+struct Viewer
+{
+    Viewer()
+    {
+        const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "frame.bmp";
+        WriteFrameFile(file);
+        VideoEmulatorSettings::WriteImageList({file.wstring()});
+        app = std::make_unique<CVelkaroApp>();
+        app->Initialize();
+        dialog = app->CreateMainDialog();
+        dialog->show();
+        const auto& list = app->GetDeviceList();
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].ModuleName == L"Emulator")
+                dialog->OnActivateDevice(CVelkaroDlg::kCameraMenuFirst + static_cast<int>(i));
+        dialog->OnLiveStart();
+        // Until the first frames of the full size are shown.
+        for (int i = 0; i < 100 && app->GetCameraManager().GetWidth() != kWidth; ++i)
+            RunEventLoop(std::chrono::milliseconds(50));
+        RunEventLoop(std::chrono::milliseconds(500));
+    }
+    ~Viewer()
+    {
+        app->ExitInstance();
+    }
+
+    std::unique_ptr<CVelkaroApp> app;
+    CVelkaroDlg* dialog = nullptr;
+};
+
+std::unique_ptr<Viewer> g_viewer;
+// What BM_GrabOnly measured, for the ratio of BM_LiveView.
+double g_deliveredFps = 0.0;
+
+Viewer& TheViewer()
+{
+    if (!g_viewer)
+        g_viewer = std::make_unique<Viewer>();
+    return *g_viewer;
+}
+
+// GrabSource alone, on this thread, with the view's live picture off.
+void BM_GrabOnly(benchmark::State& state)
+{
+    Viewer& viewer = TheViewer();
+    COptirenManager& cameras = viewer.app->GetCameraManager();
+    viewer.dialog->OnLiveStop();
+    RunEventLoop(std::chrono::milliseconds(300));
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::max(cameras.GetBufferSize(), 0)));
+    uint64_t frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end) {
+            int width = 0, height = 0, bpp = 0;
+            const int result =
+                cameras.GrabSource(buffer.data(), static_cast<int>(buffer.size()), &width, &height, &bpp);
+            if (result == 1)
+                ++frames;
+            else if (result < 0)
+                buffer.assign(static_cast<size_t>(std::max(cameras.GetBufferSize(), 0)), 0);
+        }
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_deliveredFps = static_cast<double>(frames) / seconds;
+    state.counters["delivered_fps"] = g_deliveredFps;
+    viewer.dialog->OnLiveStart();
+}
+
+void BM_LiveView(benchmark::State& state)
+{
+    CVelkaroDlg* dialog = TheViewer().dialog;
+    CVelkaroView* view = dialog->GetView();
+    if (g_viewer->app->GetCameraManager().GetWidth() != kWidth) {
+        state.SkipWithError("the emulator did not start at 2448 x 2048");
+        return;
+    }
+    if (state.range(0) == 0)
+        dialog->OnZoomActual();
+    else
+        dialog->OnZoomFit();
+    RunEventLoop(std::chrono::milliseconds(300));
+
+    const uint64_t uploadedBefore = view->GetUploadedFrameCount();
+    const uint64_t shownBefore = view->GetShownFrameCount();
+    const auto cpuBefore = GrabThreadCpuTime();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        RunEventLoop(std::chrono::seconds(1));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const auto cpuAfter = GrabThreadCpuTime();
+    const double uploaded = static_cast<double>(view->GetUploadedFrameCount() - uploadedBefore);
+    const double shown = static_cast<double>(view->GetShownFrameCount() - shownBefore);
+    state.counters["emulator_nominal_fps"] = 1000.0 / CVideoDeviceEmulator::kFramePeriod.count();
+    state.counters["uploaded_fps"] = uploaded / seconds;
+    state.counters["shown_fps"] = shown / seconds;
+    if (g_deliveredFps > 0.0)
+        state.counters["shown_per_delivered"] = shown / seconds / g_deliveredFps;
+    if (cpuBefore && cpuAfter && uploaded > 0)
+        state.counters["grab_cpu_ms_per_frame"] =
+            std::chrono::duration<double, std::milli>(*cpuAfter - *cpuBefore).count() / uploaded;
+    state.counters["zoom"] = view->GetZoomManager()->GetZoomRatio();
+}
+
+BENCHMARK(BM_GrabOnly)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LiveView)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "velkaro-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path home = pattern;
+    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+        setenv(variable, home.c_str(), 1);
+    std::filesystem::create_directories(home / "runtime");
+    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    {
+        QApplication app(argc, argv);
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        g_viewer.reset();
+    }
+    std::filesystem::remove_all(home);
+    return 0;
+}
