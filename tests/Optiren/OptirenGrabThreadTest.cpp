@@ -114,6 +114,12 @@ TEST(OptirenGrabThreadTest, ActivationAndDeactivationNeverWaitOnABlockedProducer
             EXPECT_EQ(manager.UnactivateDevice(), 1);
         }
     }
+    // Frames still flow after the churn; a loaded machine may need a while.
+    __OptirenModuleInfo info = StreamInfo();
+    ASSERT_EQ(manager.ActivateDevice(info), 1);
+    for (auto deadline = std::chrono::steady_clock::now() + 20s;
+         loop.frames == 0 && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(10ms);
     running = false;
     consumer.join();
     EXPECT_EQ(loop.mismatches, 0);
