@@ -41,7 +41,7 @@ constexpr int kIconSide = 24;
 const QColor kTextColour(0, 0, 0);
 const QColor kHotTextColour(37, 136, 190);
 
-struct ButtonSpec
+struct ButtonLayout
 {
     int id;
     int tooltip;
@@ -49,7 +49,7 @@ struct ButtonSpec
     int hotPicture;
 };
 
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonLayout kButtons[] = {
     {CVelkaroDlg::IDC_SELECT_DEVICE, VelkaroResource::kTipSelectDevice, 129, 130},
     {CVelkaroDlg::IDC_SETUP_DEVICE, VelkaroResource::kTipSetupDevice, 131, 132},
     {CVelkaroDlg::IDC_LIVE_START, VelkaroResource::kTipLiveStart, 137, 138},
@@ -163,14 +163,14 @@ void CVelkaroDlg::CreateControls()
 {
     int x = kViewMargin;
     size_t slot = 0;
-    for (const ButtonSpec& spec : kButtons) {
+    for (const ButtonLayout& layout : kButtons) {
         auto* button = new FlatButton(this);
-        const int buttonWidth = spec.id == IDC_LIVE_START ? kLargeButtonWidth : kButtonWidth;
+        const int buttonWidth = layout.id == IDC_LIVE_START ? kLargeButtonWidth : kButtonWidth;
         button->setGeometry(x, kRowTop, buttonWidth, kButtonHeight);
-        button->setIcon(VelkaroResource::ButtonIcon(spec.normalPicture, spec.hotPicture));
+        button->setIcon(VelkaroResource::ButtonIcon(layout.normalPicture, layout.hotPicture));
         button->setIconSize(QSize(kIconSide, kIconSide));
-        button->setToolTip(VelkaroResource::Text(spec.tooltip));
-        button->setObjectName(QString::number(spec.id));
+        button->setToolTip(VelkaroResource::Text(layout.tooltip));
+        button->setObjectName(QString::number(layout.id));
         m_controls[slot++] = button;
         x += buttonWidth + kButtonGap;
     }
