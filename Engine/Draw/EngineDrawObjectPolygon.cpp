@@ -1,16 +1,11 @@
 #include "Engine/Draw/EngineDrawObjectPolygon.h"
 
 #include "Engine/Draw/ShapeChain.h"
-#include "Engine/Draw/ShapeDrawing.h"
 #include "Engine/Draw/ShapeGeometry.h"
-#include "Engine/Draw/ShapePainting.h"
-
-#include <QPainter>
 
 namespace {
 
 constexpr bool kClosed = true;
-constexpr double kHandleRadius = 3.0;
 
 } // namespace
 
@@ -23,14 +18,7 @@ CEngineDrawObjectPolygon::~CEngineDrawObjectPolygon() = default;
 
 void CEngineDrawObjectPolygon::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType)
 {
-    ShapeDrawing drawing(*this, painter, zoom, origin, angle, renderType);
-    if (!drawing.IsDrawn())
-        return;
-    const std::vector<QPointF> screen = drawing.MapPoints();
-    // Edges look the same in every status.
-    ShapeChain::DrawEdges(drawing, screen, kClosed);
-    if (GetStatus() != kStatusComplete || (IsSelected() && renderType == 0))
-        ShapePainting::Handles(painter, m_displayProperties, screen, kHandleRadius, GetMouseOveredPoint());
+    ShapeChain::Draw(*this, painter, zoom, origin, angle, renderType, kClosed);
 }
 
 int CEngineDrawObjectPolygon::IsValidViewPort(QSizeF& targetSize, double zoom, CKyPoint3D origin, double angle)

@@ -14,6 +14,20 @@ void ShapeChain::DrawEdges(ShapeDrawing& drawing, const std::vector<QPointF>& co
         drawing.DrawOutline(ShapePainting::Segment(corners.back(), corners.front()));
 }
 
+void ShapeChain::Draw(CEngineDrawObjectBase& object, QPainter& painter, double zoom, const CKyPoint3D& origin,
+                      double angle, int renderType, bool closed)
+{
+    ShapeDrawing drawing(object, painter, zoom, origin, angle, renderType);
+    if (!drawing.IsDrawn())
+        return;
+    const std::vector<QPointF> screen = drawing.MapPoints();
+    // Edges look the same in every status.
+    DrawEdges(drawing, screen, closed);
+    if (object.GetStatus() != CEngineDrawObjectBase::kStatusComplete || (object.IsSelected() && renderType == 0))
+        ShapePainting::Handles(painter, *object.GetEngineDisplayPropertiesPtr(), screen, ShapeDrawing::kHandleRadius,
+                               object.GetMouseOveredPoint());
+}
+
 std::vector<QPointF> ShapeChain::ViewPoints(const CEngineDrawObjectBase& object, const CKyPoint3DArray& points,
                                             double zoom, const CKyPoint3D& origin, double angle)
 {

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CEngineDrawObjectBase;
+class QPainter;
 class ShapeDrawing;
 
 class ENGINE_API ShapeChain
@@ -22,6 +23,11 @@ public:
     // Each edge as the shared steps draw an outline: the mouse-over halo, then
     // the stroke in the colour of the object's state and the render type.
     static void DrawEdges(ShapeDrawing& drawing, const std::vector<QPointF>& corners, bool closed);
+    // The Draw of a chain through all of the object's points: its edges, and
+    // a handle on every point while it is entered or, selected, in the normal
+    // view.
+    static void Draw(CEngineDrawObjectBase& object, QPainter& painter, double zoom, const CKyPoint3D& origin,
+                     double angle, int renderType, bool closed);
     // The object's points on the target, turned whenever the parent manager
     // shows live video.
     static std::vector<QPointF> ViewPoints(const CEngineDrawObjectBase& object, const CKyPoint3DArray& points,
