@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr double kHandleRadius = 3.0;
-
 bool FitCircle(const CKyPoint3DArray& points, CKyPoint3D& centre, double& radius)
 {
     const CEngineArithmeticGeometry geometry;
@@ -131,7 +129,8 @@ void CEngineDrawObjectArc::Draw(QPainter& painter, double zoom, CKyPoint3D origi
         drawing.DrawOutline(ArcPath(centre, radius, start, end));
     }
     if (GetStatus() != kStatusComplete)
-        ShapePainting::Handles(painter, m_displayProperties, screen, kHandleRadius, GetMouseOveredPoint());
+        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kHandleRadius,
+                               GetMouseOveredPoint());
     else
         drawing.DrawPointHandles(screen);
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr double kHandleRadius = 3.0;
-
 bool FitCircle(const CKyPoint3DArray& points, CKyPoint3D& centre, double& radius)
 {
     const CEngineArithmeticGeometry geometry;
@@ -44,7 +42,7 @@ void CEngineDrawObjectCircle::Draw(QPainter& painter, double zoom, CKyPoint3D or
         if (fitted)
             ShapePainting::Stroke(painter, outline, m_displayProperties.GetColorObjectLine(),
                                   ShapeDrawing::kOutlineWidth);
-        ShapePainting::Handles(painter, m_displayProperties, screen, kHandleRadius, -1);
+        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kHandleRadius, -1);
         return;
     }
     if (fitted)

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kHandleRadius = 3.0;
-
 struct Ellipse
 {
     CKyPoint3D centre;
@@ -61,7 +59,7 @@ void CEngineDrawObjectEllipse::Draw(QPainter& painter, double zoom, CKyPoint3D o
         if (fitted)
             ShapePainting::Stroke(painter, Outline(ellipse), m_displayProperties.GetColorObjectLine(),
                                   ShapeDrawing::kOutlineWidth);
-        ShapePainting::Handles(painter, m_displayProperties, screen, kHandleRadius, -1);
+        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kHandleRadius, -1);
         return;
     }
     if (fitted)

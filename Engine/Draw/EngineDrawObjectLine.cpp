@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr double kCreatingHandleRadius = 2.0;
-constexpr double kHandleRadius = 3.0;
-
 // The fitted segment of the points; false when they give no line.
 bool FitSegment(const CKyPoint3DArray& points, CKyPoint3D& first, CKyPoint3D& second)
 {
@@ -99,14 +96,14 @@ void CEngineDrawObjectLine::Draw(QPainter& painter, double zoom, CKyPoint3D orig
                                   ShapeDrawing::kOutlineWidth);
             DrawCaps(painter, m_showStartCap != 0, m_showEndCap != 0, screen[0], screen[1],
                      colours.GetColorObjectLine());
-            ShapePainting::Handles(painter, colours, screen, kHandleRadius, -1);
+            ShapePainting::Handles(painter, colours, screen, ShapeDrawing::kHandleRadius, -1);
         } else {
             CKyPoint3D first;
             CKyPoint3D second;
             if (FitSegment(ShapeGeometry::ToArray(screen), first, second))
                 ShapePainting::Stroke(painter, ShapePainting::Segment(ToQPoint(first), ToQPoint(second)),
                                       colours.GetColorObjectLine(), ShapeDrawing::kOutlineWidth);
-            ShapePainting::Handles(painter, colours, screen, kCreatingHandleRadius, -1);
+            ShapePainting::Handles(painter, colours, screen, ShapeDrawing::kCreatingHandleRadius, -1);
         }
         return;
     }

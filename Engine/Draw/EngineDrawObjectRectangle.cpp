@@ -14,8 +14,6 @@
 namespace {
 
 constexpr int kPointCount = 5;
-constexpr double kCreatingHandleRadius = 2.0;
-constexpr double kHandleRadius = 3.0;
 // Length of the second point of each direction line.
 constexpr double kDirectionLength = 10.0;
 
@@ -85,7 +83,7 @@ void CEngineDrawObjectRectangle::Draw(QPainter& painter, double zoom, CKyPoint3D
         if (screen.size() >= 2)
             ShapePainting::Stroke(painter, ShapePainting::Segment(screen[0], screen[1]),
                                   m_displayProperties.GetColorObjectLine(), ShapeDrawing::kOutlineWidth);
-        ShapePainting::Handles(painter, m_displayProperties, screen, kCreatingHandleRadius, -1);
+        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kCreatingHandleRadius, -1);
         return;
     }
     const CKyPoint3DArray corners = Corners(ShapeGeometry::ToArray(screen));
@@ -98,7 +96,8 @@ void CEngineDrawObjectRectangle::Draw(QPainter& painter, double zoom, CKyPoint3D
         drawing.DrawOutline(ShapePainting::Segment(previous, screenCorners[i]));
     }
     if (IsSelected() && renderType == 0)
-        ShapePainting::Handles(painter, m_displayProperties, screen, kHandleRadius, GetMouseOveredPoint());
+        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kHandleRadius,
+                               GetMouseOveredPoint());
 }
 
 int CEngineDrawObjectRectangle::IsValidViewPort(QSizeF& targetSize, double zoom, CKyPoint3D origin, double angle)

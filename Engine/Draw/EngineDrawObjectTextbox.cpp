@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kCornerCount = 4;
-constexpr double kHandleRadius = 3.0;
 // The extra ring about the turning handle p2.
 constexpr double kTurnRingRadius = 5.0;
 // Length of the second point of each direction line.
@@ -349,7 +348,8 @@ void CEngineDrawObjectTextbox::Draw(QPainter& painter, double zoom, CKyPoint3D o
             if (index >= static_cast<int>(screen.size()))
                 continue;
             const bool overed = index == GetMouseOveredPoint();
-            ShapePainting::Handle(painter, colours, screen[static_cast<std::size_t>(index)], kHandleRadius, overed);
+            ShapePainting::Handle(painter, colours, screen[static_cast<std::size_t>(index)],
+                                  ShapeDrawing::kHandleRadius, overed);
             if (index == 2) {
                 QPainterPath ring;
                 ring.addEllipse(screen[2], kTurnRingRadius, kTurnRingRadius);

@@ -24,6 +24,8 @@ public:
     static constexpr double kOutlineWidth = 1.0;
     static constexpr double kHaloWidth = 3.0;
     static constexpr double kHandleRadius = 3.0;
+    // The smaller handles of a line or rectangle while it is entered.
+    static constexpr double kCreatingHandleRadius = 2.0;
 
     ShapeDrawing(CEngineDrawObjectBase& object, QPainter& painter, double zoom, const CKyPoint3D& origin,
                  double angle, int renderType);
