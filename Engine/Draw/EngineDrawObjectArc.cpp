@@ -14,12 +14,6 @@
 
 namespace {
 
-bool FitCircle(const CKyPoint3DArray& points, CKyPoint3D& centre, double& radius)
-{
-    const CEngineArithmeticGeometry geometry;
-    return geometry.GetFitCircle(points, centre, radius, CEngineArithmeticGeometry::FC_LEASTSQUARES) != 0;
-}
-
 // The geometry toolbox's direction from the point towards the centre, in degrees.
 double TowardsCentre(const CKyPoint3D& centre, const CKyPoint3D& point)
 {
@@ -111,7 +105,8 @@ void CEngineDrawObjectArc::Draw(QPainter& painter, double zoom, CKyPoint3D origi
     const CKyPoint3DArray screenPoints = ShapeGeometry::ToArray(screen);
     CKyPoint3D centre;
     double radius = 0.0;
-    if (screenPoints.GetCount() >= GetCompletionPoints() && FitCircle(screenPoints, centre, radius)) {
+    if (screenPoints.GetCount() >= GetCompletionPoints() &&
+        ShapeGeometry::FitCircle(screenPoints, centre, radius)) {
         // The stored angles turn with the points: the turn is clockwise on
         // the screen, the angles count counter-clockwise.
         double start = m_startAngle - angle;
@@ -141,7 +136,7 @@ int CEngineDrawObjectArc::IsValidViewPort(QSizeF& targetSize, double zoom, CKyPo
         return 1;
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!FitCircle(m_points, centre, radius))
+    if (!ShapeGeometry::FitCircle(m_points, centre, radius))
         return 0;
     const QPointF screenCentre =
         ShapeDrawing::MapPoint(*this, centre, zoom, origin, angle, ShapeDrawing::TurnsInLiveVideo(*this));
@@ -158,23 +153,21 @@ CKyRect CEngineDrawObjectArc::GetBoundRect()
     CKyPoint3D centre;
     double radius = 0.0;
     if (GetStatus() != kStatusComplete || GetPointCount() < GetCompletionPoints() ||
-        !FitCircle(m_points, centre, radius))
+        !ShapeGeometry::FitCircle(m_points, centre, radius))
         return CKyRect();
-    return CKyRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+    return ShapeGeometry::SquareAbout(centre, radius);
 }
 
 int CEngineDrawObjectArc::HitTest(CKyPoint3DArray& region, int pointMode)
 {
     if (GetStatus() != kStatusComplete)
         return kHitNone;
-    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, m_points);
-    if (pointMode && inside.count > 0)
-        return inside.last;
-    if (!pointMode && inside.count == m_points.GetCount() && inside.count > 0)
-        return kHitWhole;
+    const int pointsHit = ShapeGeometry::PointsHit(region, m_points, pointMode);
+    if (pointsHit != kHitNone)
+        return pointsHit;
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!FitCircle(m_points, centre, radius))
+    if (!ShapeGeometry::FitCircle(m_points, centre, radius))
         return kHitNone;
     const double sweep =
         m_endAngle <= m_startAngle ? m_startAngle - m_endAngle : m_startAngle + 360.0 - m_endAngle;
@@ -191,7 +184,7 @@ int CEngineDrawObjectArc::Completion()
         return 0;
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!FitCircle(m_points, centre, radius))
+    if (!ShapeGeometry::FitCircle(m_points, centre, radius))
         return 0;
     std::vector<double> angles;
     for (const CKyPoint3D& point : m_points)

@@ -7,16 +7,6 @@
 
 #include <QPainter>
 
-namespace {
-
-bool FitCircle(const CKyPoint3DArray& points, CKyPoint3D& centre, double& radius)
-{
-    const CEngineArithmeticGeometry geometry;
-    return geometry.GetFitCircle(points, centre, radius, CEngineArithmeticGeometry::FC_LEASTSQUARES) != 0;
-}
-
-} // namespace
-
 CEngineDrawObjectCircle::CEngineDrawObjectCircle()
 {
     m_type = kType;
@@ -33,7 +23,7 @@ void CEngineDrawObjectCircle::Draw(QPainter& painter, double zoom, CKyPoint3D or
     CKyPoint3D centre;
     double radius = 0.0;
     const bool fitted = static_cast<int>(screen.size()) >= GetCompletionPoints() &&
-                        FitCircle(ShapeGeometry::ToArray(screen), centre, radius);
+                        ShapeGeometry::FitCircle(ShapeGeometry::ToArray(screen), centre, radius);
     QPainterPath outline;
     if (fitted)
         outline.addEllipse(QPointF(centre.x, centre.y), radius, radius);
@@ -56,7 +46,7 @@ int CEngineDrawObjectCircle::IsValidViewPort(QSizeF& targetSize, double zoom, CK
     if (GetStatus() == kStatusComplete) {
         CKyPoint3D centre;
         double radius = 0.0;
-        if (!FitCircle(m_points, centre, radius))
+        if (!ShapeGeometry::FitCircle(m_points, centre, radius))
             return 0;
         const QPointF screenCentre = ShapeDrawing::MapPoint(*this, centre, zoom, origin, angle, turn);
         return ShapeGeometry::SquareInView(screenCentre, radius * zoom, targetSize) ? 1 : 0;
@@ -77,23 +67,21 @@ CKyRect CEngineDrawObjectCircle::GetBoundRect()
     CKyPoint3D centre;
     double radius = 0.0;
     if (GetStatus() != kStatusComplete || GetPointCount() < GetCompletionPoints() ||
-        !FitCircle(m_points, centre, radius))
+        !ShapeGeometry::FitCircle(m_points, centre, radius))
         return CKyRect();
-    return CKyRect(centre.x - radius, centre.y - radius, centre.x + radius, centre.y + radius);
+    return ShapeGeometry::SquareAbout(centre, radius);
 }
 
 int CEngineDrawObjectCircle::HitTest(CKyPoint3DArray& region, int pointMode)
 {
     if (GetStatus() != kStatusComplete)
         return kHitNone;
-    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, m_points);
-    if (pointMode && inside.count > 0)
-        return inside.last;
-    if (!pointMode && inside.count == m_points.GetCount() && inside.count > 0)
-        return kHitWhole;
+    const int pointsHit = ShapeGeometry::PointsHit(region, m_points, pointMode);
+    if (pointsHit != kHitNone)
+        return pointsHit;
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!FitCircle(m_points, centre, radius))
+    if (!ShapeGeometry::FitCircle(m_points, centre, radius))
         return kHitNone;
     const bool crossed = ShapeGeometry::CurveCrossesRegion(region, [&](const CKyPoint3DArray& side,
                                                                         CKyPoint3DArray& crossings) {
@@ -108,7 +96,7 @@ int CEngineDrawObjectCircle::Completion()
         return 0;
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!FitCircle(m_points, centre, radius))
+    if (!ShapeGeometry::FitCircle(m_points, centre, radius))
         return 0;
     if (GetStatus() != kStatusMovingVertex)
         SetStatus(kStatusComplete);

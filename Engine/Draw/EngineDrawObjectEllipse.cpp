@@ -89,20 +89,16 @@ CKyRect CEngineDrawObjectEllipse::GetBoundRect()
     Ellipse ellipse;
     if (GetStatus() != kStatusComplete || GetPointCount() < GetCompletionPoints() || !FitEllipse(m_points, ellipse))
         return CKyRect();
-    const double half = ellipse.a + ellipse.b;
-    return CKyRect(ellipse.centre.x - half, ellipse.centre.y - half, ellipse.centre.x + half,
-                   ellipse.centre.y + half);
+    return ShapeGeometry::SquareAbout(ellipse.centre, ellipse.a + ellipse.b);
 }
 
 int CEngineDrawObjectEllipse::HitTest(CKyPoint3DArray& region, int pointMode)
 {
     if (GetStatus() != kStatusComplete)
         return kHitNone;
-    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, m_points);
-    if (pointMode && inside.count > 0)
-        return inside.last;
-    if (!pointMode && inside.count == m_points.GetCount() && inside.count > 0)
-        return kHitWhole;
+    const int pointsHit = ShapeGeometry::PointsHit(region, m_points, pointMode);
+    if (pointsHit != kHitNone)
+        return pointsHit;
     Ellipse ellipse;
     if (!FitEllipse(m_points, ellipse))
         return kHitNone;

@@ -153,11 +153,9 @@ int CEngineDrawObjectLine::HitTest(CKyPoint3DArray& region, int pointMode)
 {
     if (GetStatus() != kStatusComplete || region.GetCount() < 3)
         return kHitNone;
-    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, m_points);
-    if (pointMode && inside.count > 0)
-        return inside.last;
-    if (!pointMode && inside.count == m_points.GetCount() && inside.count > 0)
-        return kHitWhole;
+    const int pointsHit = ShapeGeometry::PointsHit(region, m_points, pointMode);
+    if (pointsHit != kHitNone)
+        return pointsHit;
     const CEngineArithmeticGeometry geometry;
     CKyPoint3DArray crossings;
     return geometry.GetIntersectionPoint_PolygonLine(region, m_points, crossings, 1) ? kHitWhole : kHitNone;

@@ -42,11 +42,9 @@ std::vector<QPointF> ShapeChain::ViewPoints(const CEngineDrawObjectBase& object,
 int ShapeChain::HitTest(const CKyPoint3DArray& points, const CKyPoint3DArray& outline, CKyPoint3DArray& region,
                         int pointMode, bool closed)
 {
-    const ShapeGeometry::Inside inside = ShapeGeometry::PointsInside(region, points);
-    if (pointMode && inside.count > 0)
-        return inside.last;
-    if (!pointMode && inside.count == points.GetCount() && inside.count > 0)
-        return CEngineDrawObjectBase::kHitWhole;
+    const int pointsHit = ShapeGeometry::PointsHit(region, points, pointMode);
+    if (pointsHit != CEngineDrawObjectBase::kHitNone)
+        return pointsHit;
     if (outline.GetCount() < 2)
         return CEngineDrawObjectBase::kHitNone;
     const CEngineArithmeticGeometry geometry;

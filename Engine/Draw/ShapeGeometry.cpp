@@ -1,5 +1,6 @@
 #include "Engine/Draw/ShapeGeometry.h"
 
+#include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 
 #include <algorithm>
@@ -15,6 +16,16 @@ ShapeGeometry::Inside ShapeGeometry::PointsInside(const CKyPoint3DArray& region,
         }
     }
     return inside;
+}
+
+int ShapeGeometry::PointsHit(const CKyPoint3DArray& region, const CKyPoint3DArray& points, int pointMode)
+{
+    const Inside inside = PointsInside(region, points);
+    if (pointMode && inside.count > 0)
+        return inside.last;
+    if (!pointMode && inside.count == points.GetCount() && inside.count > 0)
+        return CEngineDrawObjectBase::kHitWhole;
+    return CEngineDrawObjectBase::kHitNone;
 }
 
 std::vector<CKyPoint3DArray> ShapeGeometry::RegionSides(const CKyPoint3DArray& region)
@@ -119,4 +130,15 @@ CKyRect ShapeGeometry::BoundOf(const CKyPoint3DArray& points)
         bottom = std::max(bottom, point.y);
     }
     return CKyRect(left, top, right, bottom);
+}
+
+CKyRect ShapeGeometry::SquareAbout(const CKyPoint3D& centre, double half)
+{
+    return CKyRect(centre.x - half, centre.y - half, centre.x + half, centre.y + half);
+}
+
+bool ShapeGeometry::FitCircle(const CKyPoint3DArray& points, CKyPoint3D& centre, double& radius)
+{
+    const CEngineArithmeticGeometry geometry;
+    return geometry.GetFitCircle(points, centre, radius, CEngineArithmeticGeometry::FC_LEASTSQUARES) != 0;
 }

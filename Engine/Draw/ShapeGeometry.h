@@ -2,7 +2,7 @@
 // ShapeGeometry: the tests that the shapes share for their view test and hit
 // test, on top of the geometry toolbox: which of an object's points lie in a
 // pick region, the sides of the region, and whether a chain of target points
-// reaches into the view.
+// reaches into the view; and the circle fit of the circle and the arc.
 
 #include "Engine/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
@@ -25,6 +25,10 @@ public:
         int last = -1; // index of the last point inside, -1 for none
     };
     static Inside PointsInside(const CKyPoint3DArray& region, const CKyPoint3DArray& points);
+    // What the points alone decide of a hit test: in point mode the last point
+    // inside the region, in mode zero kHitWhole when every point is inside;
+    // kHitNone when they decide nothing and the outline has to.
+    static int PointsHit(const CKyPoint3DArray& region, const CKyPoint3DArray& points, int pointMode);
 
     // The sides r0-r1, r1-r2, r2-r3, r3-r0 of a pick region as two-point
     // arrays; none when the region has fewer than four points.
@@ -53,4 +57,9 @@ public:
 
     // The smallest rectangle holding the points; all zero for none.
     static CKyRect BoundOf(const CKyPoint3DArray& points);
+    // The square of the half side about the centre.
+    static CKyRect SquareAbout(const CKyPoint3D& centre, double half);
+
+    // The least-squares circle through the points; false when they give none.
+    static bool FitCircle(const CKyPoint3DArray& points, CKyPoint3D& centre, double& radius);
 };
