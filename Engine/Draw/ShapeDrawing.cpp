@@ -3,21 +3,14 @@
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Draw/KyDrawTarget.h"
+#include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
 
-#include <QLinearGradient>
 #include <QPainter>
-#include <QPen>
 
 namespace {
 
 constexpr float kFadedMacromapAlpha = 0.1f;
-
-QPen OutlinePen(const D3DCOLORVALUE& colour, double width)
-{
-    // Flat ends and mitred joins, as strokes of the other renderers of the suite.
-    return QPen(QBrush(ToQColor(colour)), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-}
 
 const CEngineDisplayProperties& ApplicationDisplayProperties()
 {
@@ -115,11 +108,11 @@ void ShapeDrawing::DrawOutline(const QPainterPath& outline)
     m_painter.setRenderHint(QPainter::Antialiasing);
     m_painter.setBrush(Qt::NoBrush);
     if (m_object.IsMouseOvered()) {
-        m_painter.setPen(OutlinePen(m_object.GetEngineDisplayPropertiesPtr()->GetColorObjectLineMouseovered(),
-                                    kHaloWidth));
+        m_painter.setPen(ShapePainting::Pen(
+            m_object.GetEngineDisplayPropertiesPtr()->GetColorObjectLineMouseovered(), kHaloWidth));
         m_painter.drawPath(outline);
     }
-    m_painter.setPen(OutlinePen(OutlineColour(), kOutlineWidth));
+    m_painter.setPen(ShapePainting::Pen(OutlineColour(), kOutlineWidth));
     m_painter.drawPath(outline);
 }
 
@@ -127,22 +120,6 @@ void ShapeDrawing::DrawPointHandles(const std::vector<QPointF>& vertices)
 {
     if (!m_object.IsSelected() || m_renderType != 0)
         return;
-    const CEngineDisplayProperties& own = *m_object.GetEngineDisplayPropertiesPtr();
-    m_painter.setRenderHint(QPainter::Antialiasing);
-    for (std::size_t i = 0; i < vertices.size(); ++i) {
-        const bool overed = static_cast<int>(i) == m_object.GetMouseOveredPoint();
-        const QPointF& v = vertices[i];
-        QLinearGradient gradient(v.x(), v.y() - kHandleRadius, v.x(), v.y() + kHandleRadius);
-        gradient.setColorAt(0.0, ToQColor(overed ? own.GetColorObjectPointMouseoveredGradientS()
-                                                 : own.GetColorObjectPointGradientS()));
-        gradient.setColorAt(1.0, ToQColor(overed ? own.GetColorObjectPointMouseoveredGradientE()
-                                                 : own.GetColorObjectPointGradientE()));
-        m_painter.setPen(Qt::NoPen);
-        m_painter.setBrush(gradient);
-        m_painter.drawEllipse(v, kHandleRadius, kHandleRadius);
-        m_painter.setBrush(Qt::NoBrush);
-        m_painter.setPen(OutlinePen(overed ? own.GetColorObjectPointMouseovered() : own.GetColorObjectPoint(),
-                                    kOutlineWidth));
-        m_painter.drawEllipse(v, kHandleRadius, kHandleRadius);
-    }
+    ShapePainting::Handles(m_painter, *m_object.GetEngineDisplayPropertiesPtr(), vertices, kHandleRadius,
+                           m_object.GetMouseOveredPoint());
 }
