@@ -2,10 +2,11 @@
 
 #include "Engine/Draw/ShapeDrawing.h"
 #include "Engine/Draw/ShapeGeometry.h"
-#include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 
-#include <QPainter>
+#include <QPainterPath>
+
+#include <optional>
 
 CEngineDrawObjectCircle::CEngineDrawObjectCircle()
 {
@@ -22,22 +23,13 @@ void CEngineDrawObjectCircle::Draw(QPainter& painter, double zoom, CKyPoint3D or
     const std::vector<QPointF> screen = drawing.MapPoints();
     CKyPoint3D centre;
     double radius = 0.0;
-    const bool fitted = static_cast<int>(screen.size()) >= GetCompletionPoints() &&
-                        ShapeGeometry::FitCircle(ShapeGeometry::ToArray(screen), centre, radius);
-    QPainterPath outline;
-    if (fitted)
-        outline.addEllipse(QPointF(centre.x, centre.y), radius, radius);
-
-    if (GetStatus() != kStatusComplete) {
-        if (fitted)
-            ShapePainting::Stroke(painter, outline, m_displayProperties.GetColorObjectLine(),
-                                  ShapeDrawing::kOutlineWidth);
-        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kHandleRadius, -1);
-        return;
+    std::optional<QPainterPath> outline;
+    if (static_cast<int>(screen.size()) >= GetCompletionPoints() &&
+        ShapeGeometry::FitCircle(ShapeGeometry::ToArray(screen), centre, radius)) {
+        outline.emplace();
+        outline->addEllipse(QPointF(centre.x, centre.y), radius, radius);
     }
-    if (fitted)
-        drawing.DrawOutline(outline);
-    drawing.DrawPointHandles(screen);
+    drawing.DrawFittedCurve(outline, screen);
 }
 
 int CEngineDrawObjectCircle::IsValidViewPort(QSizeF& targetSize, double zoom, CKyPoint3D origin, double angle)

@@ -2,11 +2,12 @@
 
 #include "Engine/Draw/ShapeDrawing.h"
 #include "Engine/Draw/ShapeGeometry.h"
-#include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 
-#include <QPainter>
+#include <QPainterPath>
 #include <QTransform>
+
+#include <optional>
 
 namespace {
 
@@ -52,19 +53,11 @@ void CEngineDrawObjectEllipse::Draw(QPainter& painter, double zoom, CKyPoint3D o
         return;
     const std::vector<QPointF> screen = drawing.MapPoints();
     Ellipse ellipse;
-    const bool fitted = static_cast<int>(screen.size()) >= GetCompletionPoints() &&
-                        FitEllipse(ShapeGeometry::ToArray(screen), ellipse);
-
-    if (GetStatus() != kStatusComplete) {
-        if (fitted)
-            ShapePainting::Stroke(painter, Outline(ellipse), m_displayProperties.GetColorObjectLine(),
-                                  ShapeDrawing::kOutlineWidth);
-        ShapePainting::Handles(painter, m_displayProperties, screen, ShapeDrawing::kHandleRadius, -1);
-        return;
-    }
-    if (fitted)
-        drawing.DrawOutline(Outline(ellipse));
-    drawing.DrawPointHandles(screen);
+    std::optional<QPainterPath> outline;
+    if (static_cast<int>(screen.size()) >= GetCompletionPoints() &&
+        FitEllipse(ShapeGeometry::ToArray(screen), ellipse))
+        outline = Outline(ellipse);
+    drawing.DrawFittedCurve(outline, screen);
 }
 
 int CEngineDrawObjectEllipse::IsValidViewPort(QSizeF& targetSize, double zoom, CKyPoint3D origin, double angle)

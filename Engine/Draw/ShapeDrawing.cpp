@@ -123,3 +123,18 @@ void ShapeDrawing::DrawPointHandles(const std::vector<QPointF>& vertices)
     ShapePainting::Handles(m_painter, *m_object.GetEngineDisplayPropertiesPtr(), vertices, kHandleRadius,
                            m_object.GetMouseOveredPoint());
 }
+
+void ShapeDrawing::DrawFittedCurve(const std::optional<QPainterPath>& curve,
+                                   const std::vector<QPointF>& vertices)
+{
+    if (m_object.GetStatus() != CEngineDrawObjectBase::kStatusComplete) {
+        const CEngineDisplayProperties& own = *m_object.GetEngineDisplayPropertiesPtr();
+        if (curve)
+            ShapePainting::Stroke(m_painter, *curve, own.GetColorObjectLine(), kOutlineWidth);
+        ShapePainting::Handles(m_painter, own, vertices, kHandleRadius, -1);
+        return;
+    }
+    if (curve)
+        DrawOutline(*curve);
+    DrawPointHandles(vertices);
+}

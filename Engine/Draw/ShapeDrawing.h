@@ -13,6 +13,7 @@
 #include <QPainterPath>
 #include <QPointF>
 
+#include <optional>
 #include <vector>
 
 class CEngineDrawObjectBase;
@@ -51,6 +52,10 @@ public:
     void DrawOutline(const QPainterPath& outline);
     // Gradient handles on the vertices, only for a selected object in the normal view.
     void DrawPointHandles(const std::vector<QPointF>& vertices);
+    // A curve fitted to the vertices, none while they give none: while the
+    // object is entered a plain stroke and a handle on every vertex, once it
+    // is complete the outline and the handles of a selected object.
+    void DrawFittedCurve(const std::optional<QPainterPath>& curve, const std::vector<QPointF>& vertices);
 
 private:
     CEngineDrawObjectBase& m_object;
