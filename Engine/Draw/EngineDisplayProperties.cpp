@@ -142,12 +142,5 @@ int CEngineDisplayProperties::WriteProperty(const wchar_t* name) const
 
 int CEngineDisplayProperties::ReadProperty(const wchar_t* name)
 {
-    if (!name)
-        return 0;
-    CEngineDisplayProperties read(*this);
-    if (EngineSettingsArchive::Read(name, read))
-        *this = read;
-    else
-        DefaultProperty();
-    return 1;
+    return EngineSettingsArchive::ReadRecord(name, *this);
 }

@@ -191,12 +191,5 @@ int CEngineDrawOverlayProperties::WriteProperty(const wchar_t* name) const
 
 int CEngineDrawOverlayProperties::ReadProperty(const wchar_t* name)
 {
-    if (!name)
-        return 0;
-    CEngineDrawOverlayProperties read(*this);
-    if (EngineSettingsArchive::Read(name, read))
-        *this = read;
-    else
-        DefaultProperty();
-    return 1;
+    return EngineSettingsArchive::ReadRecord(name, *this);
 }
