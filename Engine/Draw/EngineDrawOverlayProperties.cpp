@@ -6,11 +6,24 @@
 
 #include <boost/serialization/version.hpp>
 
+#include <string>
+#include <tuple>
+#include <type_traits>
+
 BOOST_CLASS_VERSION(CEngineDrawOverlayProperties, 1)
 
 namespace {
 
 const D3DCOLORVALUE kPaleGreen = KyColorFromRgb(152, 251, 152, 1.0f);
+
+template <class Archive, class Field>
+void SerializeField(Archive& ar, Field& field)
+{
+    if constexpr (std::is_same_v<Field, std::wstring>)
+        KyArchive::SerializeString(ar, field);
+    else
+        ar & field;
+}
 
 } // namespace
 
@@ -73,113 +86,74 @@ void CEngineDrawOverlayProperties::DefaultProperty()
     m_AngleAngle = 45.0;
 }
 
-int CEngineDrawOverlayProperties::operator==(const CEngineDrawOverlayProperties& o) const
+// The 48 fields in table order, the spare units in their places: what ==
+// compares and what the archive holds.
+template <class Self>
+auto CEngineDrawOverlayProperties::Fields(Self& self)
 {
-    return m_ScaleShow == o.m_ScaleShow &&
-           m_ScaleGapHorizontal == o.m_ScaleGapHorizontal &&
-           m_ScaleGapVertical == o.m_ScaleGapVertical &&
-           m_ScaleGapHorizontalUnit == o.m_ScaleGapHorizontalUnit &&
-           m_ScaleGapVerticalUnit == o.m_ScaleGapVerticalUnit &&
-           m_ScaleCountHorizontal == o.m_ScaleCountHorizontal &&
-           m_ScaleCountVertical == o.m_ScaleCountVertical &&
-           m_ScaleGapSeparateHorizontal == o.m_ScaleGapSeparateHorizontal &&
-           m_ScaleGapSeparateVertical == o.m_ScaleGapSeparateVertical &&
-           m_ScaleFontFace == o.m_ScaleFontFace &&
-           m_ScaleFontSize == o.m_ScaleFontSize &&
-           m_ScaleFontColor == o.m_ScaleFontColor &&
-           m_ScaleLineWeight == o.m_ScaleLineWeight &&
-           m_ScaleLineColor == o.m_ScaleLineColor &&
-           m_ScaleDecimalPoint == o.m_ScaleDecimalPoint &&
-           m_CrosshairsShow == o.m_CrosshairsShow &&
-           m_CrosshairsLineColor == o.m_CrosshairsLineColor &&
-           m_CrosshairsLineWeight == o.m_CrosshairsLineWeight &&
-           m_CircleShow == o.m_CircleShow &&
-           m_CircleLineColor == o.m_CircleLineColor &&
-           m_CircleLineWeight == o.m_CircleLineWeight &&
-           m_CircleRadius == o.m_CircleRadius &&
-           m_CircleRadiusUnit == o.m_CircleRadiusUnit &&
-           m_CircleCount == o.m_CircleCount &&
-           m_RectangleShow == o.m_RectangleShow &&
-           m_RectangleLineColor == o.m_RectangleLineColor &&
-           m_RectangleLineWeight == o.m_RectangleLineWeight &&
-           m_RectangleWidth == o.m_RectangleWidth &&
-           m_RectangleHeight == o.m_RectangleHeight &&
-           m_RectangleSpareUnit == o.m_RectangleSpareUnit &&
-           m_RectangleUnit == o.m_RectangleUnit &&
-           m_RectangleCount == o.m_RectangleCount &&
-           m_GridShow == o.m_GridShow &&
-           m_GridLineColor == o.m_GridLineColor &&
-           m_GridLineWeight == o.m_GridLineWeight &&
-           m_GridWidth == o.m_GridWidth &&
-           m_GridHeight == o.m_GridHeight &&
-           m_GridSpareUnit == o.m_GridSpareUnit &&
-           m_GridUnit == o.m_GridUnit &&
-           m_GridWidthCount == o.m_GridWidthCount &&
-           m_GridHeightCount == o.m_GridHeightCount &&
-           m_AngleShow == o.m_AngleShow &&
-           m_AngleLineColor == o.m_AngleLineColor &&
-           m_AngleLineWeight == o.m_AngleLineWeight &&
-           m_AngleFontFace == o.m_AngleFontFace &&
-           m_AngleFontSize == o.m_AngleFontSize &&
-           m_AngleFontColor == o.m_AngleFontColor &&
-           m_AngleAngle == o.m_AngleAngle;
+    return std::tie(self.m_ScaleShow,
+                    self.m_ScaleGapHorizontal,
+                    self.m_ScaleGapVertical,
+                    self.m_ScaleGapHorizontalUnit,
+                    self.m_ScaleGapVerticalUnit,
+                    self.m_ScaleCountHorizontal,
+                    self.m_ScaleCountVertical,
+                    self.m_ScaleGapSeparateHorizontal,
+                    self.m_ScaleGapSeparateVertical,
+                    self.m_ScaleFontFace,
+                    self.m_ScaleFontSize,
+                    self.m_ScaleFontColor,
+                    self.m_ScaleLineWeight,
+                    self.m_ScaleLineColor,
+                    self.m_ScaleDecimalPoint,
+                    self.m_CrosshairsShow,
+                    self.m_CrosshairsLineColor,
+                    self.m_CrosshairsLineWeight,
+                    self.m_CircleShow,
+                    self.m_CircleLineColor,
+                    self.m_CircleLineWeight,
+                    self.m_CircleRadius,
+                    self.m_CircleRadiusUnit,
+                    self.m_CircleCount,
+                    self.m_RectangleShow,
+                    self.m_RectangleLineColor,
+                    self.m_RectangleLineWeight,
+                    self.m_RectangleWidth,
+                    self.m_RectangleHeight,
+                    self.m_RectangleSpareUnit,
+                    self.m_RectangleUnit,
+                    self.m_RectangleCount,
+                    self.m_GridShow,
+                    self.m_GridLineColor,
+                    self.m_GridLineWeight,
+                    self.m_GridWidth,
+                    self.m_GridHeight,
+                    self.m_GridSpareUnit,
+                    self.m_GridUnit,
+                    self.m_GridWidthCount,
+                    self.m_GridHeightCount,
+                    self.m_AngleShow,
+                    self.m_AngleLineColor,
+                    self.m_AngleLineWeight,
+                    self.m_AngleFontFace,
+                    self.m_AngleFontSize,
+                    self.m_AngleFontColor,
+                    self.m_AngleAngle);
 }
 
-// All fields in table order, the spare units in their places; a record of
-// version 0 carries none.
+int CEngineDrawOverlayProperties::operator==(const CEngineDrawOverlayProperties& o) const
+{
+    return Fields(*this) == Fields(o);
+}
+
+// A record of version 0 carries no fields; the font faces are stored as
+// strings of the archive.
 template <class Archive>
 void CEngineDrawOverlayProperties::serialize(Archive& ar, const unsigned int version)
 {
     if (version < 1)
         return;
-    ar & m_ScaleShow;
-    ar & m_ScaleGapHorizontal;
-    ar & m_ScaleGapVertical;
-    ar & m_ScaleGapHorizontalUnit;
-    ar & m_ScaleGapVerticalUnit;
-    ar & m_ScaleCountHorizontal;
-    ar & m_ScaleCountVertical;
-    ar & m_ScaleGapSeparateHorizontal;
-    ar & m_ScaleGapSeparateVertical;
-    KyArchive::SerializeString(ar, m_ScaleFontFace);
-    ar & m_ScaleFontSize;
-    ar & m_ScaleFontColor;
-    ar & m_ScaleLineWeight;
-    ar & m_ScaleLineColor;
-    ar & m_ScaleDecimalPoint;
-    ar & m_CrosshairsShow;
-    ar & m_CrosshairsLineColor;
-    ar & m_CrosshairsLineWeight;
-    ar & m_CircleShow;
-    ar & m_CircleLineColor;
-    ar & m_CircleLineWeight;
-    ar & m_CircleRadius;
-    ar & m_CircleRadiusUnit;
-    ar & m_CircleCount;
-    ar & m_RectangleShow;
-    ar & m_RectangleLineColor;
-    ar & m_RectangleLineWeight;
-    ar & m_RectangleWidth;
-    ar & m_RectangleHeight;
-    ar & m_RectangleSpareUnit;
-    ar & m_RectangleUnit;
-    ar & m_RectangleCount;
-    ar & m_GridShow;
-    ar & m_GridLineColor;
-    ar & m_GridLineWeight;
-    ar & m_GridWidth;
-    ar & m_GridHeight;
-    ar & m_GridSpareUnit;
-    ar & m_GridUnit;
-    ar & m_GridWidthCount;
-    ar & m_GridHeightCount;
-    ar & m_AngleShow;
-    ar & m_AngleLineColor;
-    ar & m_AngleLineWeight;
-    KyArchive::SerializeString(ar, m_AngleFontFace);
-    ar & m_AngleFontSize;
-    ar & m_AngleFontColor;
-    ar & m_AngleAngle;
+    std::apply([&ar](auto&... field) { (SerializeField(ar, field), ...); }, Fields(*this));
 }
 
 int CEngineDrawOverlayProperties::WriteProperty(const wchar_t* name) const

@@ -136,6 +136,9 @@ private:
     friend class boost::serialization::access;
     template <class Archive>
     void serialize(Archive& ar, const unsigned int version);
+    // Every field, as references into self.
+    template <class Self>
+    static auto Fields(Self& self);
 
     int m_ScaleShow;
     double m_ScaleGapHorizontal;
