@@ -3,6 +3,7 @@
 
 #include "Optiren/DeviceSource/Emulator/VideoEmulatorSettings.h"
 #include "Optiren/OptirenManager.h"
+#include "bench/Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,42 +21,16 @@ namespace {
 constexpr int kWidth = 2448;
 constexpr int kHeight = 2048;
 
-void PutLittleEndian(std::ofstream& out, uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A 24-bit BMP with a gradient, so the frame is not all one byte.
-void WriteFrameFile(const std::filesystem::path& path)
-{
-    const uint32_t stride = (3 * kWidth + 3) & ~3u;
-    std::ofstream out(path, std::ios::binary);
-    out << "BM";
-    PutLittleEndian(out, 54 + stride * kHeight, 4);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, 54, 4);
-    PutLittleEndian(out, 40, 4);
-    PutLittleEndian(out, kWidth, 4);
-    PutLittleEndian(out, kHeight, 4);
-    PutLittleEndian(out, 1, 2);
-    PutLittleEndian(out, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        PutLittleEndian(out, 0, 4);
-    std::vector<char> row(stride);
-    for (int y = 0; y < kHeight; ++y) {
-        for (uint32_t i = 0; i < stride; ++i)
-            row[i] = static_cast<char>((i + y) & 0xFF);
-        out.write(row.data(), row.size());
-    }
-}
-
 struct Fixture
 {
     Fixture()
     {
         const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "frame.bmp";
-        WriteFrameFile(file);
+        // A gradient, so the frame is not all one byte.
+        BenchSupport::WriteBmp24(file, kWidth, kHeight, [](int y, std::vector<char>& row) {
+            for (std::size_t i = 0; i < row.size(); ++i)
+                row[i] = static_cast<char>((i + y) & 0xFF);
+        });
         VideoEmulatorSettings::WriteImageList({file.wstring()});
         manager = std::make_unique<COptirenManager>(L"Bench", L"Corvane");
         __OptirenModuleInfo info{L"Emulator", 3, L"Emulator", L"Emulator", 0};
@@ -121,19 +95,13 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "optiren-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const BenchSupport::TemporaryHome home("optiren-bench");
+    if (!home.IsMade())
         return 1;
-    const std::filesystem::path home = pattern;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        setenv(variable, home.c_str(), 1);
-    {
-        QCoreApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_fixture.reset();
-    }
-    std::filesystem::remove_all(home);
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "Velkaro/VelkaroApp.h"
 #include "Velkaro/VelkaroDlg.h"
 #include "Velkaro/VelkaroView.h"
+#include "bench/Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,40 +35,6 @@ namespace {
 
 constexpr int kWidth = 2448;
 constexpr int kHeight = 2048;
-
-void PutLittleEndian(std::ofstream& out, uint32_t value, int count)
-{
-    for (int i = 0; i < count; ++i)
-        out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-// A 24-bit BMP with a gradient and a grid, so the frame is not all one value.
-void WriteFrameFile(const std::filesystem::path& path)
-{
-    const uint32_t stride = (3 * kWidth + 3) & ~3u;
-    std::ofstream out(path, std::ios::binary);
-    out << "BM";
-    PutLittleEndian(out, 54 + stride * kHeight, 4);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, 54, 4);
-    PutLittleEndian(out, 40, 4);
-    PutLittleEndian(out, kWidth, 4);
-    PutLittleEndian(out, kHeight, 4);
-    PutLittleEndian(out, 1, 2);
-    PutLittleEndian(out, 24, 2);
-    for (int i = 0; i < 6; ++i)
-        PutLittleEndian(out, 0, 4);
-    std::vector<char> row(stride);
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const bool line = x % 64 == 0 || y % 64 == 0;
-            row[3 * x] = static_cast<char>(line ? 0 : x & 0xFF);
-            row[3 * x + 1] = static_cast<char>(line ? 0 : y & 0xFF);
-            row[3 * x + 2] = static_cast<char>(line ? 0 : (x + y) & 0xFF);
-        }
-        out.write(row.data(), row.size());
-    }
-}
 
 // Processor time of the grab thread so far, from the kernel's scheduler
 // statistics; no value when the thread is not found.
@@ -99,7 +66,15 @@ struct Viewer
     Viewer()
     {
         const std::filesystem::path file = std::filesystem::path(std::getenv("HOME")) / "frame.bmp";
-        WriteFrameFile(file);
+        // A gradient and a grid, so the frame is not all one value.
+        BenchSupport::WriteBmp24(file, kWidth, kHeight, [](int y, std::vector<char>& row) {
+            for (int x = 0; x < kWidth; ++x) {
+                const bool line = x % 64 == 0 || y % 64 == 0;
+                row[3 * x] = static_cast<char>(line ? 0 : x & 0xFF);
+                row[3 * x + 1] = static_cast<char>(line ? 0 : y & 0xFF);
+                row[3 * x + 2] = static_cast<char>(line ? 0 : (x + y) & 0xFF);
+            }
+        });
         VideoEmulatorSettings::WriteImageList({file.wstring()});
         app = std::make_unique<CVelkaroApp>();
         app->Initialize();
@@ -205,24 +180,18 @@ BENCHMARK(BM_LiveView)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisec
 
 int main(int argc, char** argv)
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velkaro-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const BenchSupport::TemporaryHome home("velkaro-bench");
+    if (!home.IsMade())
         return 1;
-    const std::filesystem::path home = pattern;
-    for (const char* variable : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
-        setenv(variable, home.c_str(), 1);
-    std::filesystem::create_directories(home / "runtime");
-    std::filesystem::permissions(home / "runtime", std::filesystem::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    std::filesystem::create_directories(home.Path() / "runtime");
+    std::filesystem::permissions(home.Path() / "runtime", std::filesystem::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", (home.Path() / "runtime").c_str(), 1);
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    {
-        QApplication app(argc, argv);
-        benchmark::Initialize(&argc, argv);
-        benchmark::RunSpecifiedBenchmarks();
-        benchmark::Shutdown();
-        g_viewer.reset();
-    }
-    std::filesystem::remove_all(home);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_viewer.reset();
     return 0;
 }
