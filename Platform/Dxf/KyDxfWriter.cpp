@@ -580,17 +580,22 @@ bool CKyDxfWriter::WriteXline(const CKyDxfXline& xline)
     return true;
 }
 
-bool CKyDxfWriter::WriteCircle(const CKyDxfCircle& circle)
+void CKyDxfWriter::AddCircle(const CKyDxfCircle& circle)
 {
-    if (m_section != Section::Entities)
-        return Refuse("a circle written outside the entities");
-    BeginEntity("CIRCLE", circle, m_handles.modelRecord);
     m_out->Add(kSubclass, "AcDbCircle");
     if (circle.thickness != 0.0)
         m_out->Add(39, circle.thickness);
     AddPoint(10, circle.basePoint);
     m_out->Add(40, circle.radius);
     AddExtrusion(circle);
+}
+
+bool CKyDxfWriter::WriteCircle(const CKyDxfCircle& circle)
+{
+    if (m_section != Section::Entities)
+        return Refuse("a circle written outside the entities");
+    BeginEntity("CIRCLE", circle, m_handles.modelRecord);
+    AddCircle(circle);
     return true;
 }
 
@@ -599,12 +604,7 @@ bool CKyDxfWriter::WriteArc(const CKyDxfArc& arc)
     if (m_section != Section::Entities)
         return Refuse("an arc written outside the entities");
     BeginEntity("ARC", arc, m_handles.modelRecord);
-    m_out->Add(kSubclass, "AcDbCircle");
-    if (arc.thickness != 0.0)
-        m_out->Add(39, arc.thickness);
-    AddPoint(10, arc.basePoint);
-    m_out->Add(40, arc.radius);
-    AddExtrusion(arc);
+    AddCircle(arc);
     m_out->Add(kSubclass, "AcDbArc");
     m_out->Add(50, arc.staAngle * kDegreesPerRadian);
     m_out->Add(51, arc.endAngle * kDegreesPerRadian);

@@ -75,6 +75,8 @@ private:
     void BeginEntity(std::string_view name, const CKyDxfEntity& entity, uint32_t owner);
     void AddPoint(int code, const KyDxfCoord& point);
     void AddExtrusion(const CKyDxfEntity& entity);
+    // The circle's own groups, which an arc has too.
+    void AddCircle(const CKyDxfCircle& circle);
 
     void BeginTable(CKyDxfGroupStream& out, std::string_view name, uint32_t handle);
     void BeginRecord(CKyDxfGroupStream& out, std::string_view kind, uint32_t handle, uint32_t table,
