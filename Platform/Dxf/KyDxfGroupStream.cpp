@@ -130,7 +130,7 @@ bool CKyDxfGroupStream::Check(const Group& group, ValueKind kind, std::string& e
         return false;
     }
     if (kind == ValueKind::Double) {
-        const double value = group.isReal ? group.real : static_cast<double>(group.integer);
+        const double value = group.RealValue();
         if (!std::isfinite(value)) {
             error = CodeName(group.code) + " is not a finite number";
             return false;
@@ -171,7 +171,7 @@ bool CKyDxfGroupStream::ToText(std::string& out, std::string& error) const
         if (kind == ValueKind::String)
             out += group.text;
         else if (kind == ValueKind::Double)
-            out += FormatReal(group.isReal ? group.real : static_cast<double>(group.integer));
+            out += FormatReal(group.RealValue());
         else
             out += std::to_string(group.integer);
         out += "\r\n";
@@ -193,7 +193,7 @@ bool CKyDxfGroupStream::ToBinary(std::string& out, std::string& error) const
             out.push_back('\0');
             break;
         case ValueKind::Double: {
-            const double value = group.isReal ? group.real : static_cast<double>(group.integer);
+            const double value = group.RealValue();
             uint64_t bits = 0;
             std::memcpy(&bits, &value, sizeof(bits));
             AppendLittleEndian(out, bits, 8);

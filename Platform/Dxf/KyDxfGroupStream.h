@@ -50,6 +50,8 @@ private:
         std::string text;
         double real = 0.0;
         int64_t integer = 0;
+        // The number as a real, whether it was given as one or as an integer.
+        double RealValue() const { return isReal ? real : static_cast<double>(integer); }
     };
     // The value converted to its code's kind; false when it cannot be.
     static bool Check(const Group& group, ValueKind kind, std::string& error);
