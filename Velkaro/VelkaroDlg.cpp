@@ -9,6 +9,7 @@
 #include "Velkaro/VelkaroProfile.h"
 #include "Velkaro/VelkaroResource.h"
 #include "Velkaro/VelkaroView.h"
+#include "Velkaro/VelkaroZoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,7 +20,6 @@
 #include <QToolButton>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -94,21 +94,15 @@ private:
     }
 };
 
-// Steps of the zoom buttons, kept to their decimal values so that repeated
-// steps land on 1.0 exactly.
-double RoundRatio(double ratio)
-{
-    return std::round(ratio * 1e9) / 1e9;
-}
-
+// Steps of the zoom buttons: tenths up to 1.0, whole ratios above.
 double ZoomInStep(double ratio)
 {
-    return RoundRatio(ratio < 1.0 ? ratio + 0.1 : ratio + 1.0);
+    return VelkaroZoom::RoundRatio(ratio < 1.0 ? ratio + 0.1 : ratio + 1.0);
 }
 
 double ZoomOutStep(double ratio)
 {
-    return RoundRatio(ratio <= 1.0 ? ratio - 0.1 : ratio - 1.0);
+    return VelkaroZoom::RoundRatio(ratio <= 1.0 ? ratio - 0.1 : ratio - 1.0);
 }
 
 // The wait cursor for the lifetime of the object.

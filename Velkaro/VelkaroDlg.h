@@ -6,6 +6,8 @@
 // update handlers set the controls' state after every command and on a short
 // timer.
 
+#include "Velkaro/VelkaroZoom.h"
+
 #include <QDialog>
 #include <QTimer>
 
@@ -41,8 +43,8 @@ public:
     // The About command.
     static constexpr int IDM_ABOUTBOX = 0x10;
     // Zoom bounds and steps of the buttons.
-    static constexpr double kMinZoom = 0.1;
-    static constexpr double kMaxZoom = 10.0;
+    static constexpr double kMinZoom = VelkaroZoom::kMinRatio;
+    static constexpr double kMaxZoom = VelkaroZoom::kMaxRatio;
     // The frame that Fit assumes without a camera.
     static constexpr int kFitWidth = 640;
     static constexpr int kFitHeight = 480;

@@ -6,6 +6,7 @@
 #include "Platform/Ui/KyMessageBox.h"
 #include "Velkaro/VelkaroResource.h"
 #include "Velkaro/VelkaroSnapshotFile.h"
+#include "Velkaro/VelkaroZoom.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -33,22 +34,13 @@ constexpr int32_t kRecreateTarget = static_cast<int32_t>(0x8899000Cu);
 // The image type the live and snapshot images are created with (BMP).
 constexpr uint32_t kImageTypeBmp = 1;
 constexpr uint32_t kImageTypeJpeg = 3;
-// Wheel zoom: one step, Shift adds the rest of a tenth, within these bounds.
+// Wheel zoom: one step, Shift adds the rest of a tenth.
 constexpr double kWheelStep = 0.01;
 constexpr double kWheelShiftStep = 0.09;
-constexpr double kMinZoom = 0.1;
-constexpr double kMaxZoom = 10.0;
 // Background around the frame: 53, 53, 57 of 255.
 constexpr D2D1_COLOR_F kBackground{0.20784314f, 0.20784314f, 0.22352941f, 1.0f};
 
 std::atomic<int> g_runningGrabThreads = 0;
-
-// Ratios stepped in tenths and hundredths keep to their decimal values, so
-// that repeated steps land on 1.0 and on the bounds exactly.
-double RoundRatio(double ratio)
-{
-    return std::round(ratio * 1e9) / 1e9;
-}
 
 // A content length in view pixels, truncated toward zero, kept within int.
 int ContentLength(uint32_t pixels, double zoom)
@@ -410,8 +402,9 @@ void CVelkaroView::wheelEvent(QWheelEvent* event)
     if (delta != 0) {
         const double step = kWheelStep + ((event->modifiers() & Qt::ShiftModifier) ? kWheelShiftStep : 0.0);
         const double ratio = m_zoomManager.GetZoomRatio();
-        m_zoomManager.SetZoomRatio(delta < 0 ? std::max(kMinZoom, RoundRatio(ratio - step))
-                                             : std::min(kMaxZoom, RoundRatio(ratio + step)));
+        m_zoomManager.SetZoomRatio(
+            delta < 0 ? std::max(VelkaroZoom::kMinRatio, VelkaroZoom::RoundRatio(ratio - step))
+                      : std::min(VelkaroZoom::kMaxRatio, VelkaroZoom::RoundRatio(ratio + step)));
         viewport()->update();
         UpdateScrollSizes();
     }
