@@ -61,6 +61,23 @@ void SetScrollBar(QScrollBar* bar, int content, int client)
     bar->setSingleStep(std::max(1, content / 100));
 }
 
+// A scroll offset kept within half of what the content overhangs the client;
+// none when the content fits.
+double ClampOffset(double offset, int content, int client)
+{
+    if (client >= content)
+        return 0.0;
+    const int half = (content - client) / 2;
+    return std::clamp(offset, static_cast<double>(-half), static_cast<double>(half));
+}
+
+// Hands the image to the renderer (live-image lock held).
+void UploadImage(CEngineDrawManager& renderer, CKyImage& image)
+{
+    renderer.UpdateBitmap(static_cast<int>(image.GetWidth()), static_cast<int>(image.GetHeight()), image.GetBpp(),
+                          image.GetBits(0), 0);
+}
+
 } // namespace
 
 // What the view shares with its grab thread. The thread keeps its own
@@ -129,8 +146,7 @@ void CVelkaroView::OnInitialUpdate()
             m_liveImage.Create(kBlankWidth, kBlankHeight, 24, kImageTypeBmp);
             m_liveImage.Clear(0);
         }
-        m_drawManager.UpdateBitmap(static_cast<int>(m_liveImage.GetWidth()), static_cast<int>(m_liveImage.GetHeight()),
-                                   m_liveImage.GetBpp(), m_liveImage.GetBits(0), 0);
+        UploadImage(m_drawManager, m_liveImage);
         centre = CKyPoint3D(m_liveImage.GetWidth() / 2, m_liveImage.GetHeight() / 2, 0.0);
     }
     auto crosshair = std::make_unique<CEngineDrawOverlayObjectCrosshairs>(centre);
@@ -330,20 +346,8 @@ void CVelkaroView::UpdateScrollSizes()
     const int clientWidth = viewport()->width();
     const int clientHeight = viewport()->height();
 
-    double offsetX = m_offsetManager.GetScrollOffsetX();
-    if (clientWidth >= contentWidth) {
-        offsetX = 0.0;
-    } else {
-        const int half = (contentWidth - clientWidth) / 2;
-        offsetX = std::clamp(offsetX, static_cast<double>(-half), static_cast<double>(half));
-    }
-    double offsetY = m_offsetManager.GetScrollOffsetY();
-    if (clientHeight >= contentHeight) {
-        offsetY = 0.0;
-    } else {
-        const int half = (contentHeight - clientHeight) / 2;
-        offsetY = std::clamp(offsetY, static_cast<double>(-half), static_cast<double>(half));
-    }
+    const double offsetX = ClampOffset(m_offsetManager.GetScrollOffsetX(), contentWidth, clientWidth);
+    const double offsetY = ClampOffset(m_offsetManager.GetScrollOffsetY(), contentHeight, clientHeight);
     m_offsetManager.SetScrollOffsetX(offsetX);
     m_offsetManager.SetScrollOffsetY(offsetY);
 
@@ -375,8 +379,7 @@ void CVelkaroView::paintEvent(QPaintEvent*)
 {
     if (m_drawManager.Render(0, 1, nullptr, 0) == kRecreateTarget) {
         std::lock_guard lock(m_channel->lock);
-        m_drawManager.UpdateBitmap(static_cast<int>(m_liveImage.GetWidth()), static_cast<int>(m_liveImage.GetHeight()),
-                                   m_liveImage.GetBpp(), m_liveImage.GetBits(0), 0);
+        UploadImage(m_drawManager, m_liveImage);
     }
     QPainter painter(viewport());
     m_drawManager.PaintRenderTarget(painter);
