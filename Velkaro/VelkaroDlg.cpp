@@ -94,6 +94,13 @@ private:
     }
 };
 
+// The view's place in a client area of that size, within the margins.
+QRect ViewGeometry(int width, int height)
+{
+    return QRect(kViewMargin, kViewMargin, std::max(0, width - 2 * kViewMargin),
+                 std::max(0, height - kViewMargin - kViewBottomMargin));
+}
+
 // Steps of the zoom buttons: tenths up to 1.0, whole ratios above.
 double ZoomInStep(double ratio)
 {
@@ -141,8 +148,7 @@ void CVelkaroDlg::OnInitDialog()
 
     m_view = std::make_unique<CVelkaroView>(m_app.GetCameraManager(), this);
     m_view->setObjectName(QStringLiteral("VelkaroView"));
-    m_view->setGeometry(kViewMargin, kViewMargin, width() - 2 * kViewMargin,
-                        height() - kViewMargin - kViewBottomMargin);
+    m_view->setGeometry(ViewGeometry(width(), height()));
     m_view->OnInitialUpdate();
 
     CreateControls();
@@ -414,8 +420,7 @@ void CVelkaroDlg::resizeEvent(QResizeEvent* event)
             m_controls[i]->move(m_controls[i]->x(), height() - m_controlBottom[i]);
     }
     if (m_view)
-        m_view->setGeometry(kViewMargin, kViewMargin, std::max(0, width() - 2 * kViewMargin),
-                            std::max(0, height() - kViewMargin - kViewBottomMargin));
+        m_view->setGeometry(ViewGeometry(width(), height()));
 }
 
 void CVelkaroDlg::changeEvent(QEvent* event)
