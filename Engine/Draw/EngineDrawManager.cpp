@@ -31,10 +31,16 @@ QPen HairlinePen(const QColor& colour, double width = 1.0)
     return QPen(QBrush(colour), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
 }
 
+// A size in device-independent pixels as device pixels.
+QSize DevicePixels(const QSize& size, double pixelRatio)
+{
+    return QSize(static_cast<int>(std::lround(size.width() * pixelRatio)),
+                 static_cast<int>(std::lround(size.height() * pixelRatio)));
+}
+
 QImage NewTarget(const QSize& size, double pixelRatio)
 {
-    const QSize pixels(static_cast<int>(std::lround(size.width() * pixelRatio)),
-                       static_cast<int>(std::lround(size.height() * pixelRatio)));
+    const QSize pixels = DevicePixels(size, pixelRatio);
     if (pixels.isEmpty())
         return {};
     QImage target(pixels, QImage::Format_ARGB32_Premultiplied);
@@ -127,8 +133,7 @@ void CEngineDrawManager::ResizeRenderSize()
     std::lock_guard lock(m_lock);
     RefreshClientSize();
     if (m_hasRenderTarget && m_window) {
-        const QSize pixels(static_cast<int>(std::lround(m_clientSize.width() * m_pixelRatio)),
-                           static_cast<int>(std::lround(m_clientSize.height() * m_pixelRatio)));
+        const QSize pixels = DevicePixels(m_clientSize, m_pixelRatio);
         if (m_renderTarget.size() != pixels || m_renderTarget.devicePixelRatio() != m_pixelRatio)
             BuildRenderTarget();
     }
@@ -160,7 +165,7 @@ int32_t CEngineDrawManager::CreateDeviceResources(int width, int height, int bit
             return kResultInvalidArgument;
         const FrameConverter::SourceFormat format = FrameConverter::FormatOf(bitsPerPixel);
         const int64_t stride = FrameConverter::RowStride(width, bitsPerPixel);
-        if (stride < static_cast<int64_t>(width) * FrameConverter::BytesPerPixel(format))
+        if (!FrameConverter::StrideHoldsRow(width, format, stride))
             return kResultInvalidArgument;
         if (!FrameConverter::Convert(width, height, format, bits, stride, topDown == 0, m_frame))
             return kResultOutOfMemory;
@@ -187,7 +192,7 @@ int32_t CEngineDrawManager::CreateBitmapForDevice(QImage* bitmap, int width, int
     const FrameConverter::SourceFormat format = FrameConverter::FormatOf(bitsPerPixel);
     const int64_t stride = FrameConverter::RowStride(width, bitsPerPixel);
     if (width <= 0 || height <= 0 || bits == nullptr ||
-        stride < static_cast<int64_t>(width) * FrameConverter::BytesPerPixel(format))
+        !FrameConverter::StrideHoldsRow(width, format, stride))
         return kResultInvalidArgument;
     return FrameConverter::Convert(width, height, format, bits, stride, true, *bitmap) ? kResultOk
                                                                                        : kResultOutOfMemory;

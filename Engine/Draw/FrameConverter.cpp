@@ -139,12 +139,17 @@ int64_t FrameConverter::RowStride(int width, int bitsPerPixel)
     return (static_cast<int64_t>(width) * (bitsPerPixel / 8) + 3) & ~int64_t{3};
 }
 
+bool FrameConverter::StrideHoldsRow(int width, SourceFormat format, int64_t stride)
+{
+    return stride >= static_cast<int64_t>(width) * BytesPerPixel(format);
+}
+
 bool FrameConverter::Convert(int width, int height, SourceFormat format, const unsigned char* bits, int64_t stride,
                              bool bottomUp, QImage& target)
 {
     if (width <= 0 || height <= 0 || bits == nullptr)
         return false;
-    if (stride < static_cast<int64_t>(width) * BytesPerPixel(format))
+    if (!StrideHoldsRow(width, format, stride))
         return false;
     if (static_cast<int64_t>(width) * 4 > std::numeric_limits<int>::max())
         return false;

@@ -27,6 +27,8 @@ public:
     // Bytes per source row: width × (bits per pixel / 8, whole bytes), rounded up
     // to a multiple of 4. Below 8 bits per pixel this is 0, which no frame fits.
     static int64_t RowStride(int width, int bitsPerPixel);
+    // Whether rows stride bytes apart hold width pixels of the format.
+    static bool StrideHoldsRow(int width, SourceFormat format, int64_t stride);
 
     // Converts width × height pixels of the given format, rows stride bytes apart,
     // into target (premultiplied ARGB32; its storage is reused when it already has
