@@ -2,6 +2,7 @@
 
 #include "Engine/Draw/EngineDrawObjectScalebarInputDlg.h"
 #include "Engine/Draw/EngineObjectManager.h"
+#include "Engine/Draw/RegistryDouble.h"
 #include "Engine/Draw/ShapeDrawing.h"
 #include "Engine/Draw/ShapeGeometry.h"
 #include "Engine/Draw/ShapePainting.h"
@@ -14,19 +15,8 @@
 #include <QPainter>
 
 #include <cmath>
-#include <cstring>
 
 namespace {
-
-std::vector<uint8_t> DoubleBytes(double value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::vector<uint8_t> bytes(8);
-    for (int i = 0; i < 8; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
-    return bytes;
-}
 
 // The ticks at both ends and the bar, in target coordinates.
 QPainterPath BarPath(const QPointF& left, const QPointF& right, double weight)
@@ -158,8 +148,8 @@ int CEngineDrawObjectScalebar::Completion()
     if (GetStatus() == kStatusComplete) {
         // Registry failures leave the bar as it is.
         if (const std::unique_ptr<CKyRegistryKey> key = CEngineDrawObjectScalebarInputDlg::OpenRegistryKey(true)) {
-            key->WriteBinary(L"LastPosition.X", DoubleBytes(m_points[0].x));
-            key->WriteBinary(L"LastPosition.Y", DoubleBytes(m_points[0].y));
+            key->WriteBinary(L"LastPosition.X", RegistryDouble::ToBytes(m_points[0].x));
+            key->WriteBinary(L"LastPosition.Y", RegistryDouble::ToBytes(m_points[0].y));
         }
     }
     return 1;

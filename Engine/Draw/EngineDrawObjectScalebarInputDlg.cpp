@@ -1,5 +1,6 @@
 #include "Engine/Draw/EngineDrawObjectScalebarInputDlg.h"
 
+#include "Engine/Draw/RegistryDouble.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Platform/Registry/KyRegistry.h"
@@ -14,10 +15,7 @@
 #include <QSpinBox>
 
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <optional>
-#include <vector>
 
 namespace {
 
@@ -34,29 +32,6 @@ std::wstring DialogKey(const std::wstring& rest = {})
 {
     std::wstring key = L"dlg" + std::to_wstring(CEngineDrawObjectScalebarInputDlg::IDD);
     return rest.empty() ? key : key + L"." + rest;
-}
-
-// A little-endian IEEE double of 8 bytes, as the registry keeps it.
-std::vector<uint8_t> DoubleBytes(double value)
-{
-    uint64_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    std::vector<uint8_t> bytes(8);
-    for (int i = 0; i < 8; ++i)
-        bytes[static_cast<std::size_t>(i)] = static_cast<uint8_t>(bits >> (8 * i));
-    return bytes;
-}
-
-std::optional<double> BytesDouble(const std::vector<uint8_t>& bytes)
-{
-    if (bytes.size() != 8)
-        return std::nullopt;
-    uint64_t bits = 0;
-    for (int i = 0; i < 8; ++i)
-        bits |= static_cast<uint64_t>(bytes[static_cast<std::size_t>(i)]) << (8 * i);
-    double value = 0.0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 bool IsLength(double value)
@@ -141,7 +116,7 @@ void CEngineDrawObjectScalebarInputDlg::OnInitDialog()
         if (const auto unit = key->ReadInt(kValueLastUnit); unit && *unit <= static_cast<uint32_t>(kLastUnit))
             m_nUnit = static_cast<int>(*unit);
         if (const auto bytes = key->ReadBinary(kValueLastLength)) {
-            if (const auto length = BytesDouble(*bytes); length && IsLength(*length))
+            if (const auto length = RegistryDouble::FromBytes(*bytes); length && IsLength(*length))
                 m_dLength = *length;
         }
         if (const auto weight = key->ReadInt(kValueLastWeight);
@@ -178,7 +153,7 @@ void CEngineDrawObjectScalebarInputDlg::accept()
     if (const std::unique_ptr<CKyRegistryKey> key = OpenRegistryKey(true)) {
         if (m_nUnit >= 0)
             key->WriteInt(kValueLastUnit, static_cast<uint32_t>(m_nUnit));
-        key->WriteBinary(kValueLastLength, DoubleBytes(m_dLength));
+        key->WriteBinary(kValueLastLength, RegistryDouble::ToBytes(m_dLength));
         key->WriteInt(kValueLastWeight, static_cast<uint32_t>(m_nWeight));
     }
     QDialog::accept();
