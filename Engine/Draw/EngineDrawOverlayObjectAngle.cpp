@@ -1,8 +1,8 @@
 #include "Engine/Draw/EngineDrawOverlayObjectAngle.h"
 
+#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/OverlayDrawing.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Foundation/EngineDoubleUtils.h"
 
 #include <QPainter>
@@ -13,11 +13,6 @@
 #include <numbers>
 
 namespace {
-
-const CEngineDrawOverlayProperties& Settings()
-{
-    return *EngineApplicationManager()->GetEngineOverlayChartPropertiesPtr();
-}
 
 // Lengths in view pixels at zoom 1.
 constexpr double kArm = 50.0;
@@ -68,7 +63,7 @@ CEngineDrawOverlayObjectAngle::~CEngineDrawOverlayObjectAngle() = default;
 
 void CEngineDrawOverlayObjectAngle::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    const CEngineDrawOverlayProperties& settings = Settings();
+    const CEngineDrawOverlayProperties& settings = OverlayDrawing::Settings();
     if (!settings.IsAngleShow())
         return;
     const QSizeF size = KyDraw::TargetSize(painter);

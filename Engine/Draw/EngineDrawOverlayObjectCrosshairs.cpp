@@ -1,19 +1,10 @@
 #include "Engine/Draw/EngineDrawOverlayObjectCrosshairs.h"
 
+#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/OverlayDrawing.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 
 #include <QPainter>
-
-namespace {
-
-const CEngineDrawOverlayProperties& Settings()
-{
-    return *EngineApplicationManager()->GetEngineOverlayChartPropertiesPtr();
-}
-
-} // namespace
 
 CEngineDrawOverlayObjectCrosshairs::CEngineDrawOverlayObjectCrosshairs(CKyPoint3D centre)
 {
@@ -26,7 +17,7 @@ CEngineDrawOverlayObjectCrosshairs::~CEngineDrawOverlayObjectCrosshairs() = defa
 
 void CEngineDrawOverlayObjectCrosshairs::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    const CEngineDrawOverlayProperties& settings = Settings();
+    const CEngineDrawOverlayProperties& settings = OverlayDrawing::Settings();
     if (!settings.IsCrosshairsShow())
         return;
     const QSizeF size = KyDraw::TargetSize(painter);

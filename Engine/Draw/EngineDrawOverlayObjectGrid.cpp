@@ -1,19 +1,10 @@
 #include "Engine/Draw/EngineDrawOverlayObjectGrid.h"
 
+#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/OverlayDrawing.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 
 #include <QPainter>
-
-namespace {
-
-const CEngineDrawOverlayProperties& Settings()
-{
-    return *EngineApplicationManager()->GetEngineOverlayChartPropertiesPtr();
-}
-
-} // namespace
 
 CEngineDrawOverlayObjectGrid::CEngineDrawOverlayObjectGrid(CKyPoint3D centre)
 {
@@ -26,7 +17,7 @@ CEngineDrawOverlayObjectGrid::~CEngineDrawOverlayObjectGrid() = default;
 
 void CEngineDrawOverlayObjectGrid::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    const CEngineDrawOverlayProperties& settings = Settings();
+    const CEngineDrawOverlayProperties& settings = OverlayDrawing::Settings();
     if (!settings.IsGridShow())
         return;
     const QSizeF size = KyDraw::TargetSize(painter);

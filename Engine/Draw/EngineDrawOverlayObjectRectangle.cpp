@@ -1,18 +1,9 @@
 #include "Engine/Draw/EngineDrawOverlayObjectRectangle.h"
 
+#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/OverlayDrawing.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 
 #include <QPainter>
-
-namespace {
-
-const CEngineDrawOverlayProperties& Settings()
-{
-    return *EngineApplicationManager()->GetEngineOverlayChartPropertiesPtr();
-}
-
-} // namespace
 
 CEngineDrawOverlayObjectRectangle::CEngineDrawOverlayObjectRectangle(CKyPoint3D centre)
 {
@@ -25,7 +16,7 @@ CEngineDrawOverlayObjectRectangle::~CEngineDrawOverlayObjectRectangle() = defaul
 
 void CEngineDrawOverlayObjectRectangle::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    const CEngineDrawOverlayProperties& settings = Settings();
+    const CEngineDrawOverlayProperties& settings = OverlayDrawing::Settings();
     if (!settings.IsRectangleShow())
         return;
     QPointF c;

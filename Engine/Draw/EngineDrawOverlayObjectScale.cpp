@@ -1,8 +1,8 @@
 #include "Engine/Draw/EngineDrawOverlayObjectScale.h"
 
 #include "Engine/Draw/DrawCalibration.h"
+#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/OverlayDrawing.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 #include "Platform/Text/KyText.h"
 
 #include <QPainter>
@@ -10,11 +10,6 @@
 #include <cmath>
 
 namespace {
-
-const CEngineDrawOverlayProperties& Settings()
-{
-    return *EngineApplicationManager()->GetEngineOverlayChartPropertiesPtr();
-}
 
 // Tick lengths from the centre line, in view pixels at zoom 1.
 constexpr double kMajorTick = 20.0;
@@ -51,7 +46,7 @@ CEngineDrawOverlayObjectScale::~CEngineDrawOverlayObjectScale() = default;
 
 void CEngineDrawOverlayObjectScale::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    const CEngineDrawOverlayProperties& settings = Settings();
+    const CEngineDrawOverlayProperties& settings = OverlayDrawing::Settings();
     if (!settings.IsScaleShow())
         return;
     QPointF c;

@@ -3,6 +3,7 @@
 #include "Engine/Draw/DrawCalibration.h"
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Draw/EngineObjectManager.h"
+#include "Engine/Foundation/EngineApplicationManager.h"
 
 #include <QPainter>
 
@@ -21,6 +22,11 @@ CEngineObjectManager* ManagerOf(const CEngineDrawObjectBase& overlay)
 }
 
 } // namespace
+
+const CEngineDrawOverlayProperties& OverlayDrawing::Settings()
+{
+    return *EngineApplicationManager()->GetEngineOverlayChartPropertiesPtr();
+}
 
 bool OverlayDrawing::Centre(const CEngineDrawObjectBase& overlay, double zoom, const CKyPoint3D& origin,
                             QPointF& centre)

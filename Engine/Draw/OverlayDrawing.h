@@ -18,12 +18,16 @@
 #include <string>
 
 class CEngineDrawObjectBase;
+class CEngineDrawOverlayProperties;
 class QPainter;
 
 class ENGINE_API OverlayDrawing
 {
 public:
     static constexpr float kShadowAlpha = 0.2f;
+
+    // The application's overlay settings, which every chart draws from.
+    static const CEngineDrawOverlayProperties& Settings();
 
     // false when there is none: no point and not in live-video view.
     static bool Centre(const CEngineDrawObjectBase& overlay, double zoom, const CKyPoint3D& origin, QPointF& centre);
