@@ -1,6 +1,7 @@
 #include "Engine/Draw/EngineDrawObjectPoint.h"
 
 #include "Engine/Draw/ShapeDrawing.h"
+#include "Engine/Draw/ShapeGeometry.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 
 #include <QPainter>
@@ -40,11 +41,6 @@ bool MeanOf(const Range& points, Point& mean)
     return true;
 }
 
-bool Inside(const QPointF& point, const QSizeF& size)
-{
-    return point.x() >= 0.0 && point.x() <= size.width() && point.y() >= 0.0 && point.y() <= size.height();
-}
-
 } // namespace
 
 CEngineDrawObjectPoint::CEngineDrawObjectPoint()
@@ -78,11 +74,11 @@ int CEngineDrawObjectPoint::IsValidViewPort(QSizeF& targetSize, double zoom, CKy
     std::vector<QPointF> mapped;
     for (const CKyPoint3D& point : m_points) {
         mapped.push_back(ShapeDrawing::MapPoint(*this, point, zoom, origin, angle, turn));
-        if (Inside(mapped.back(), targetSize))
+        if (ShapeGeometry::InView(mapped.back(), targetSize))
             return 1;
     }
     QPointF mean;
-    return MeanOf(mapped, mean) && Inside(mean, targetSize) ? 1 : 0;
+    return MeanOf(mapped, mean) && ShapeGeometry::InView(mean, targetSize) ? 1 : 0;
 }
 
 int CEngineDrawObjectPoint::IsValidMultiPoints()
