@@ -81,38 +81,27 @@ int CEngineMeasureObjectLine::CalcResultValue(int resultType)
     if (!Ends(first, second)) {
         RemoveTypeResult(resultType);
         if (resultType == R::kPosition)
-            MeasureShape::StorePosition(*this, *this);
+            MeasureShape::StoreResult(*this, *this, resultType, 0.0);
         return 1;
     }
     const CEngineArithmeticGeometry geometry;
+    double value = 0.0;
     switch (resultType) {
-    case R::kX:
-        MeasureShape::Store(*this, *this, resultType, (first.x + second.x) / 2.0);
-        break;
-    case R::kY:
-        MeasureShape::Store(*this, *this, resultType, MeasureShape::StoredY(*this, (first.y + second.y) / 2.0));
-        break;
-    case R::kDistance:
-        MeasureShape::Store(*this, *this, resultType, geometry.GetDistance(first, second, 0));
-        break;
-    case R::kDistanceX:
-        MeasureShape::Store(*this, *this, resultType, std::fabs(first.x - second.x));
-        break;
-    case R::kDistanceY:
-        MeasureShape::Store(*this, *this, resultType, std::fabs(first.y - second.y));
-        break;
+    case R::kX: value = (first.x + second.x) / 2.0; break;
+    case R::kY: value = (first.y + second.y) / 2.0; break;
+    case R::kDistance: value = geometry.GetDistance(first, second, 0); break;
+    case R::kDistanceX: value = std::fabs(first.x - second.x); break;
+    case R::kDistanceY: value = std::fabs(first.y - second.y); break;
     case R::kAngle: {
         // The direction from the first end to the second in image axes (y
         // down), then counted counter-clockwise with y up.
         const double imageDegrees = geometry.GetLineAngle(m_points) * 180.0 / std::numbers::pi + 180.0;
-        MeasureShape::Store(*this, *this, resultType, CEngineArithmeticCommon::ConvertAngleDirection(imageDegrees));
+        value = CEngineArithmeticCommon::ConvertAngleDirection(imageDegrees);
         break;
     }
-    case R::kPosition:
-        MeasureShape::StorePosition(*this, *this);
-        break;
-    default:
-        break;
+    case R::kPosition: break;
+    default: return 1;
     }
+    MeasureShape::StoreResult(*this, *this, resultType, value);
     return 1;
 }

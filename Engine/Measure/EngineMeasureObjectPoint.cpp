@@ -58,21 +58,14 @@ int CEngineMeasureObjectPoint::CalcResultValue(int resultType)
     CKyPoint3D position;
     if (GetPointCount() < GetCompletionPoints() || !Position(position))
         return 0;
+    double value = 0.0;
     switch (resultType) {
-    case R::kX:
-        MeasureShape::Store(*this, *this, resultType, position.x);
-        break;
-    case R::kY:
-        MeasureShape::Store(*this, *this, resultType, MeasureShape::StoredY(*this, position.y));
-        break;
-    case R::kZ:
-        MeasureShape::Store(*this, *this, resultType, position.z);
-        break;
-    case R::kPosition:
-        MeasureShape::StorePosition(*this, *this);
-        break;
-    default:
-        break;
+    case R::kX: value = position.x; break;
+    case R::kY: value = position.y; break;
+    case R::kZ: value = position.z; break;
+    case R::kPosition: break;
+    default: return 1;
     }
+    MeasureShape::StoreResult(*this, *this, resultType, value);
     return 1;
 }

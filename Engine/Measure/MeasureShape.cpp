@@ -81,6 +81,17 @@ void MeasureShape::Store(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase&
     measure.AddResult(result);
 }
 
+void MeasureShape::StoreResult(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType,
+                               double value, int radiusType)
+{
+    if (resultType == R::kPosition)
+        StorePosition(shape, measure);
+    else if (resultType == R::kY)
+        Store(shape, measure, resultType, StoredY(shape, value), radiusType);
+    else
+        Store(shape, measure, resultType, value, radiusType);
+}
+
 double MeasureShape::StoredY(const CEngineDrawObjectBase& shape, double y)
 {
     CEngineObjectManager* manager = ManagerOf(shape);

@@ -7,7 +7,7 @@
 //   constructor      Construct
 //   Completion       the draw shape's Completion, then CompleteResults with the
 //                    shape's result types in order and its label anchor
-//   CalcResultValue  the fit, then Store (StoredY for Y, StorePosition for 13)
+//   CalcResultValue  the fit, then StoreResult of the type's value
 //   Draw             the draw shape's Draw, then DrawResults
 //   GetBoundRect     Bound of the draw shape's bounds
 //   OffsetPoint      the draw shape's OffsetPoint (which completes again), then
@@ -51,8 +51,14 @@ public:
     // The label's vertices become the anchor and the label point; the label completes.
     static void AnchorLabel(CEngineMeasureObjectBase& measure, const CKyPoint3D& anchor);
 
-    // Stores one result of the shape, listed in the label as the kind's result
-    // properties say.
+    // Stores one result of the shape in image terms under the rules that hold
+    // for every shape: a Y value is negated in a live-video view (StoredY),
+    // and position is computed from the stored X and Y (StorePosition),
+    // whatever value is given for it.
+    static void StoreResult(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType,
+                            double value, int radiusType = CEngineMeasureValueSet::kRadiusCounterClockwise);
+    // Stores one result of the shape as it is, listed in the label as the
+    // kind's result properties say.
     static void Store(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType, double value,
                       int radiusType = CEngineMeasureValueSet::kRadiusCounterClockwise);
     // A y coordinate as Y results keep it: negated when the shape's manager

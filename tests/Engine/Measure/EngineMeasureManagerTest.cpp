@@ -1,3 +1,5 @@
+#include "tests/Engine/Measure/MeasureTestSupport.h"
+
 #include "Engine/Draw/EngineDrawObjectPoint.h"
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Measure/EngineMeasureAlignManager.h"
@@ -8,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+
+using MeasureTest::KindObject;
 
 namespace {
 
@@ -45,13 +49,6 @@ TEST(EngineMeasureManagerTest, NamesFollowTheLanguage)
     EXPECT_EQ(CEngineMeasureManager::GetResultName(4), L"Distance");
     EXPECT_EQ(CEngineMeasureManager::GetResultName(13), L"Position");
 }
-
-// A draw object that is also a measurement, of any kind id.
-class KindObject : public CEngineDrawObjectPoint, public CEngineMeasureObjectBase
-{
-public:
-    explicit KindObject(int type) { SetType(type); }
-};
 
 struct LookupCase
 {

@@ -14,6 +14,7 @@
 
 using DrawTest::ExpectSlotsInOrder;
 using DrawTest::VirtualSlot;
+using MeasureTest::TypesOf;
 
 namespace {
 
@@ -24,15 +25,6 @@ CEngineMeasureValueSet Value(int type, double raw, int visible = 0)
     value.SetDoubleValue(raw);
     value.SetVisible(visible);
     return value;
-}
-
-std::vector<int> TypesOf(const CEngineMeasureObjectBase& measure)
-{
-    std::vector<int> types;
-    CEngineMeasureValueSet value;
-    for (int i = 0; measure.GetResultValueIndex(i, value); ++i)
-        types.push_back(value.GetResultType());
-    return types;
 }
 
 TEST(EngineMeasureObjectBaseTest, VirtualOperationsKeepTheirOrder)

@@ -55,19 +55,16 @@ TEST_P(LineResults, FromKnownVertices)
         CEngineObjectManager manager;
         manager.SetLiveVideoView(live);
         auto line = MakeLine(c.vertices, &manager);
-        std::vector<int> types;
-        CEngineMeasureValueSet value;
-        for (int i = 0; line->GetResultValueIndex(i, value); ++i)
-            types.push_back(value.GetResultType());
-        EXPECT_EQ(types, (std::vector<int>{1, 2, 4, 5, 6, 7, 13}));
+        EXPECT_EQ(MeasureTest::TypesOf(*line), (std::vector<int>{1, 2, 4, 5, 6, 7, 13}));
         EXPECT_NEAR(Raw(*line, 1), c.x, 1e-9);
         EXPECT_NEAR(Raw(*line, 2), live ? -c.y : c.y, 1e-9) << "live " << live;
         EXPECT_NEAR(Raw(*line, 4), c.distance, 1e-9);
         EXPECT_NEAR(Raw(*line, 5), c.dx, 1e-9);
         EXPECT_NEAR(Raw(*line, 6), c.dy, 1e-9);
         EXPECT_NEAR(Raw(*line, 7), c.angle, 1e-9);
-        line->GetResultValue(7, value);
-        EXPECT_EQ(value.GetRadiusType(), 1);
+        CEngineMeasureValueSet angle;
+        line->GetResultValue(7, angle);
+        EXPECT_EQ(angle.GetRadiusType(), 1);
         // The label hangs 50 right of and 30 above the middle, in image pixels.
         EXPECT_NEAR(LabelPoint(*line, 0).x, c.x, 1e-9);
         EXPECT_NEAR(LabelPoint(*line, 0).y, c.y, 1e-9);

@@ -10,21 +10,13 @@
 #include <cmath>
 
 using MeasureTest::LabelPoint;
+using MeasureTest::TypesOf;
 using MeasureTest::Make;
 using MeasureTest::Raw;
 
 namespace {
 
 using Point = CEngineMeasureObjectPoint;
-
-std::vector<int> TypesOf(const CEngineMeasureObjectBase& measure)
-{
-    std::vector<int> types;
-    CEngineMeasureValueSet value;
-    for (int i = 0; measure.GetResultValueIndex(i, value); ++i)
-        types.push_back(value.GetResultType());
-    return types;
-}
 
 TEST(EngineMeasureObjectPointTest, ANewPointTakesItsKindsSettings)
 {

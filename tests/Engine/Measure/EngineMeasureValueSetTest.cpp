@@ -14,6 +14,7 @@
 #include <string>
 
 using DrawTest::ScopedCalibration;
+using MeasureTest::KindObject;
 using MeasureTest::ScopedAlignment;
 
 namespace {
@@ -39,13 +40,6 @@ CEngineApplicationManager& Application()
 {
     return *EngineApplicationManager();
 }
-
-// A draw object that is also a measurement, of any kind id.
-class KindObject : public CEngineDrawObjectPoint, public CEngineMeasureObjectBase
-{
-public:
-    explicit KindObject(int type) { SetType(type); }
-};
 
 // One value read in a unit under a calibration node (none for upp 0), as
 // value and as text.

@@ -3,6 +3,7 @@
 // the result properties of a kind, measurements made from vertices, and the
 // extent of a colour in a rendered image.
 
+#include "Engine/Draw/EngineDrawObjectPoint.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Foundation/EngineAlignmentDataManager.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace MeasureTest {
 
@@ -82,6 +84,23 @@ inline double Raw(const CEngineMeasureObjectBase& measure, int type)
         return std::nan("");
     return value.GetDoubleValue(0, nullptr);
 }
+
+// The result types a measurement holds, in list order.
+inline std::vector<int> TypesOf(const CEngineMeasureObjectBase& measure)
+{
+    std::vector<int> types;
+    CEngineMeasureValueSet value;
+    for (int i = 0; measure.GetResultValueIndex(i, value); ++i)
+        types.push_back(value.GetResultType());
+    return types;
+}
+
+// A draw object that is also a measurement, of any kind id.
+class KindObject : public CEngineDrawObjectPoint, public CEngineMeasureObjectBase
+{
+public:
+    explicit KindObject(int type) { SetType(type); }
+};
 
 inline CKyPoint3D LabelPoint(CEngineMeasureObjectBase& measure, int index)
 {
