@@ -27,9 +27,8 @@ int ResultNameId(int type)
         int firstId;
     };
     static constexpr Run kRuns[] = {
-        {1, 4, 8023},     {5, 6, 8231},     {7, 12, 8027},    {13, 13, 8270},   {14, 19, 8035},
-        {20, 23, 8217},   {24, 25, 8249},   {26, 30, 8155},   {91, 91, 8137},   {101, 117, 8138},
-        {118, 122, 8155}, {123, 139, 8160},
+        {1, 4, 8023},   {5, 6, 8231},   {7, 12, 8027},  {13, 13, 8270},   {14, 19, 8035},   {20, 23, 8217},
+        {24, 25, 8249}, {26, 30, 8155}, {91, 91, 8137}, {101, 117, 8138}, {118, 122, 8155}, {123, 139, 8160},
     };
     for (const Run& run : kRuns)
         if (type >= run.first && type <= run.last)
@@ -44,16 +43,26 @@ CEngineMeasureManager::~CEngineMeasureManager() = default;
 std::wstring CEngineMeasureManager::GetObjectName(int type)
 {
     switch (type) {
-    case T::kPoint: return ResourceString(8017);
-    case T::kLine: return ResourceString(8018);
-    case T::kCircle: return ResourceString(8019);
-    case T::kEllipse: return ResourceString(8221);
-    case T::kPolyline: return ResourceString(8022);
-    case T::kPolygon: return ResourceString(8021);
-    case T::kRectangle: return ResourceString(8239);
-    case T::kArc: return ResourceString(8020);
-    case T::kProgramObject: return ResourceString(8131);
-    default: return {};
+    case T::kPoint:
+        return ResourceString(8017);
+    case T::kLine:
+        return ResourceString(8018);
+    case T::kCircle:
+        return ResourceString(8019);
+    case T::kEllipse:
+        return ResourceString(8221);
+    case T::kPolyline:
+        return ResourceString(8022);
+    case T::kPolygon:
+        return ResourceString(8021);
+    case T::kRectangle:
+        return ResourceString(8239);
+    case T::kArc:
+        return ResourceString(8020);
+    case T::kProgramObject:
+        return ResourceString(8131);
+    default:
+        return {};
     }
 }
 

@@ -7,7 +7,6 @@
 #include "Engine/Measure/ResultTextLayout.h"
 
 #include <QPainter>
-
 #include <algorithm>
 
 namespace {
@@ -16,8 +15,7 @@ namespace {
 constexpr D3DCOLORVALUE kLiveBoxColour{128.0f / 255.0f, 128.0f / 255.0f, 128.0f / 255.0f, 0.8f};
 const QColor kLiveTextColour(0, 0, 0);
 
-template <typename Map>
-typename Map::mapped_type Lookup(const Map& map, int key)
+template <typename Map> typename Map::mapped_type Lookup(const Map& map, int key)
 {
     const auto found = map.find(key);
     return found == map.end() ? typename Map::mapped_type{} : found->second;
@@ -40,14 +38,15 @@ std::wstring CEngineMeasureObjectBase::ResultLine(const CEngineMeasureValueSet& 
     return value.GetTypePrefix() + L" : " + value.GetDoubleString(1, DecimalPoint(), 0, apply, nullptr);
 }
 
-void CEngineMeasureObjectBase::DrawRealTimeResult(QPainter& painter, CKyPoint3D point, QSize, double, CKyPoint3D,
-                                                  double)
+void CEngineMeasureObjectBase::DrawRealTimeResult(QPainter& painter, CKyPoint3D point, QSize, double,
+                                                  CKyPoint3D, double)
 {
     CEngineMeasureValueSet value;
     if (!GetResultValue(GetDefaultResultType(), value))
         return;
     const QSizeF target = KyDraw::TargetSize(painter);
-    const ResultTextLayout text(ResultLine(value), OverlayDrawing::LabelFont(L"Arial", kLiveFontSize), target);
+    const ResultTextLayout text(ResultLine(value), OverlayDrawing::LabelFont(L"Arial", kLiveFontSize),
+                                target);
     const double width = text.Width() + kLiveBoxOffset;
     const double height = text.Height() + kLiveBoxOffset;
     double left = point.x + kLiveBoxOffset;

@@ -19,7 +19,6 @@
 #include "Engine/Measure/EngineMeasureValueSet.h"
 
 #include <QSize>
-
 #include <unordered_map>
 #include <vector>
 

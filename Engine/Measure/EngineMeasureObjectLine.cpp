@@ -19,11 +19,12 @@ CEngineMeasureObjectLine::~CEngineMeasureObjectLine() = default;
 
 bool CEngineMeasureObjectLine::Ends(CKyPoint3D& first, CKyPoint3D& second) const
 {
-    return CEngineArithmeticGeometry().GetFitLine(m_points, first, second, CEngineArithmeticGeometry::FL_L2, 0.0) !=
-           0;
+    return CEngineArithmeticGeometry().GetFitLine(m_points, first, second, CEngineArithmeticGeometry::FL_L2,
+                                                  0.0) != 0;
 }
 
-void CEngineMeasureObjectLine::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType)
+void CEngineMeasureObjectLine::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle,
+                                    int renderType)
 {
     CEngineDrawObjectLine::Draw(painter, zoom, origin, angle, renderType);
     MeasureShape::DrawResults(*this, *this, painter, zoom, origin, angle, renderType);
@@ -46,9 +47,9 @@ int CEngineMeasureObjectLine::Completion()
     CKyPoint3D second;
     if (!CEngineDrawObjectLine::Completion() || !Ends(first, second))
         return 0;
-    MeasureShape::CompleteResults(*this, {R::kX, R::kY, R::kDistance, R::kDistanceX, R::kDistanceY, R::kAngle,
-                                          R::kPosition},
-                                  CEngineArithmeticGeometry().GetMidPoint(first, second));
+    MeasureShape::CompleteResults(
+        *this, {R::kX, R::kY, R::kDistance, R::kDistanceX, R::kDistanceY, R::kAngle, R::kPosition},
+        CEngineArithmeticGeometry().GetMidPoint(first, second));
     return 1;
 }
 
@@ -68,7 +69,8 @@ void* CEngineMeasureObjectLine::DXFExport()
     CKyPoint3D second;
     if (!Ends(first, second))
         return nullptr;
-    CKyDxfEntity* entity = new CKyDxfLine(MeasureShape::DxfPoint(*this, first), MeasureShape::DxfPoint(*this, second));
+    CKyDxfEntity* entity =
+        new CKyDxfLine(MeasureShape::DxfPoint(*this, first), MeasureShape::DxfPoint(*this, second));
     return entity;
 }
 
@@ -87,11 +89,21 @@ int CEngineMeasureObjectLine::CalcResultValue(int resultType)
     const CEngineArithmeticGeometry geometry;
     double value = 0.0;
     switch (resultType) {
-    case R::kX: value = (first.x + second.x) / 2.0; break;
-    case R::kY: value = (first.y + second.y) / 2.0; break;
-    case R::kDistance: value = geometry.GetDistance(first, second, 0); break;
-    case R::kDistanceX: value = std::fabs(first.x - second.x); break;
-    case R::kDistanceY: value = std::fabs(first.y - second.y); break;
+    case R::kX:
+        value = (first.x + second.x) / 2.0;
+        break;
+    case R::kY:
+        value = (first.y + second.y) / 2.0;
+        break;
+    case R::kDistance:
+        value = geometry.GetDistance(first, second, 0);
+        break;
+    case R::kDistanceX:
+        value = std::fabs(first.x - second.x);
+        break;
+    case R::kDistanceY:
+        value = std::fabs(first.y - second.y);
+        break;
     case R::kAngle: {
         // The direction from the first end to the second in image axes (y
         // down), then counted counter-clockwise with y up.
@@ -99,8 +111,10 @@ int CEngineMeasureObjectLine::CalcResultValue(int resultType)
         value = CEngineArithmeticCommon::ConvertAngleDirection(imageDegrees);
         break;
     }
-    case R::kPosition: break;
-    default: return 1;
+    case R::kPosition:
+        break;
+    default:
+        return 1;
     }
     MeasureShape::StoreResult(*this, *this, resultType, value);
     return 1;

@@ -19,7 +19,8 @@ bool CEngineMeasureObjectPoint::Position(CKyPoint3D& position) const
     return CEngineArithmeticGeometry().GetAveragePoint(m_points, position) != 0;
 }
 
-void CEngineMeasureObjectPoint::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType)
+void CEngineMeasureObjectPoint::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle,
+                                     int renderType)
 {
     CEngineDrawObjectPoint::Draw(painter, zoom, origin, angle, renderType);
     MeasureShape::DrawResults(*this, *this, painter, zoom, origin, angle, renderType);
@@ -60,11 +61,19 @@ int CEngineMeasureObjectPoint::CalcResultValue(int resultType)
         return 0;
     double value = 0.0;
     switch (resultType) {
-    case R::kX: value = position.x; break;
-    case R::kY: value = position.y; break;
-    case R::kZ: value = position.z; break;
-    case R::kPosition: break;
-    default: return 1;
+    case R::kX:
+        value = position.x;
+        break;
+    case R::kY:
+        value = position.y;
+        break;
+    case R::kZ:
+        value = position.z;
+        break;
+    case R::kPosition:
+        break;
+    default:
+        return 1;
     }
     MeasureShape::StoreResult(*this, *this, resultType, value);
     return 1;

@@ -9,7 +9,6 @@
 #include "Engine/Measure/ResultTextLayout.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -66,8 +65,8 @@ BoxPlacement PlaceBox(const QPointF& anchor, const QPointF& label, double textWi
 double Direction(const QPointF& from, const QPointF& to)
 {
     const CEngineArithmeticGeometry geometry;
-    return geometry.GetLineAngle(CKyPoint3D(to.x(), to.y(), 0.0), CKyPoint3D(from.x(), from.y(), 0.0)) * 180.0 /
-           std::numbers::pi;
+    return geometry.GetLineAngle(CKyPoint3D(to.x(), to.y(), 0.0), CKyPoint3D(from.x(), from.y(), 0.0)) *
+           180.0 / std::numbers::pi;
 }
 
 } // namespace
@@ -131,9 +130,11 @@ void CEngineMeasureResultDisplayBase::Draw(QPainter& painter, double zoom, CKyPo
     QPainterPath rounded;
     rounded.addRoundedRect(boxRect, kCornerRadius, kCornerRadius);
     ShapePainting::Fill(painter, rounded,
-                        diagram ? ApplicationDisplayProperties().GetColorDiagramDIMBackground() : own.GetColorObjectDIMBg());
+                        diagram ? ApplicationDisplayProperties().GetColorDiagramDIMBackground()
+                                : own.GetColorObjectDIMBg());
     text.Draw(painter, boxRect.topLeft() + QPointF(kTextMargin, kTextMargin),
-              ToQColor(diagram ? ApplicationDisplayProperties().GetColorDiagramDIMText() : own.GetColorObjectDIMText()));
+              ToQColor(diagram ? ApplicationDisplayProperties().GetColorDiagramDIMText()
+                               : own.GetColorObjectDIMText()));
 
     // The grip of the label point.
     if (IsSelected() && renderType == 0 && device.size() >= 2)
@@ -175,7 +176,8 @@ int CEngineMeasureResultDisplayBase::HitTest(CKyPoint3DArray& region, int pointM
     const bool boxHoldsCentre = m_resultBox.left != m_resultBox.right && m_resultBox.PtInRect(centre);
     if (pointMode != 0 && (geometry.PtInPolygon(region, m_points[1]) || boxHoldsCentre))
         return 1;
-    if (pointMode == 0 && geometry.PtInPolygon(region, m_points[0]) && geometry.PtInPolygon(region, m_points[1]))
+    if (pointMode == 0 && geometry.PtInPolygon(region, m_points[0]) &&
+        geometry.PtInPolygon(region, m_points[1]))
         return kHitWhole;
     CKyPoint3DArray crossings;
     const CKyPoint3DArray leader = ShapeGeometry::Pair(m_points[0], m_points[1]);

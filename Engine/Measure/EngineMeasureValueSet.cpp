@@ -119,20 +119,18 @@ bool CEngineMeasureValueSet::operator!=(const CEngineMeasureValueSet& other) con
 
 int CEngineMeasureValueSet::IsCannotApplyCalibrationData() const
 {
-    switch (m_resultType) {
-    case 7: case 13: case 29: case 30:
-    case 102: case 103: case 104: case 106: case 107: case 109:
-    case 115: case 116: case 117: case 121: case 122:
-        return 1;
-    default:
-        return m_resultType >= 124 && m_resultType <= R::kParticleLast ? 1 : 0;
-    }
+    const int t = m_resultType;
+    const bool never = t == 7 || t == 13 || t == 29 || t == 30 || (t >= 102 && t <= 104) || t == 106 ||
+                       t == 107 || t == 109 || (t >= 115 && t <= 117) || t == 121 || t == 122 ||
+                       (t >= 124 && t <= R::kParticleLast);
+    return never ? 1 : 0;
 }
 
 double CEngineMeasureValueSet::GetDoubleValue(int apply, void* view) const
 {
     CEngineCalibrationManager& calibration = Calibration();
-    if (IsCannotApplyCalibrationData() == 0 && apply != 0 && calibration.GetCurrentCalibrationNode() != nullptr &&
+    if (IsCannotApplyCalibrationData() == 0 && apply != 0 &&
+        calibration.GetCurrentCalibrationNode() != nullptr &&
         calibration.GetCurUnit() != CEngineCalibrationManager::kPixel)
         return ConvertedValue(view);
     if (IsAngleType(m_resultType))
@@ -159,7 +157,8 @@ double CEngineMeasureValueSet::ConvertedValue(void* view) const
     const int width = manager ? manager->GetImgWidth() : 0;
     const int height = manager ? manager->GetImgHeight() : 0;
     const double upp = calibration.GetCurrentCalibrationNode()->GetUPP(width, height);
-    const double factor = CEngineCalibrationManager::GetConvertUnit(upp, CEngineCalibrationManager::kMicrometre, unit);
+    const double factor =
+        CEngineCalibrationManager::GetConvertUnit(upp, CEngineCalibrationManager::kMicrometre, unit);
     const double converted = IsAreaType(m_resultType) ? m_value * factor * factor : m_value * factor;
     return aligned ? AlignedLength(factor, converted, view) : converted;
 }
@@ -188,7 +187,8 @@ double CEngineMeasureValueSet::AlignedLength(double factor, double converted, vo
         return (isX ? turnedPoint.x - turnedCentre.x : turnedPoint.y - turnedCentre.y) * factor;
     }
 
-    if ((m_resultType == R::kDistanceX || m_resultType == R::kDistanceY) && angle != 0.0 && m_owner != nullptr) {
+    if ((m_resultType == R::kDistanceX || m_resultType == R::kDistanceY) && angle != 0.0 &&
+        m_owner != nullptr) {
         CKyPoint3D first;
         CKyPoint3D second;
         if (!DifferenceEnds(*m_owner, first, second))
@@ -207,7 +207,8 @@ double CEngineMeasureValueSet::ShownAngle(void* view) const
 {
     double angle = m_value;
     CEngineAlignmentData alignment;
-    const bool constructedAngle = m_owner != nullptr && m_owner->GetType() == EngineMeasureType::kCombineAngle;
+    const bool constructedAngle =
+        m_owner != nullptr && m_owner->GetType() == EngineMeasureType::kCombineAngle;
     if (!constructedAngle && CurrentAlignment(view, alignment))
         angle -= alignment.GetAngle();
     const int direction = Application().GetAngleDirection();
@@ -221,7 +222,8 @@ std::wstring CEngineMeasureValueSet::GetDoubleString(int withSymbol, int decimal
                                                      void* view) const
 {
     const double value = GetDoubleValue(apply, view);
-    if ((m_resultType == R::kAngle || m_resultType == R::kFeretAngle || m_resultType == R::kParticleFeretAngle) &&
+    if ((m_resultType == R::kAngle || m_resultType == R::kFeretAngle ||
+         m_resultType == R::kParticleFeretAngle) &&
         Application().GetAngleType() == 1)
         return AngleText(value, decimals);
     std::wstring text = CEngineDoubleUtils(value).GetString(decimals, withSign);
@@ -244,9 +246,12 @@ std::wstring CEngineMeasureValueSet::AngleText(double degrees, int decimals) con
 std::wstring CEngineMeasureValueSet::GetTypePrefix() const
 {
     switch (m_resultType) {
-    case R::kX: return L"X";
-    case R::kY: return L"Y";
-    case R::kZ: return L"Z";
+    case R::kX:
+        return L"X";
+    case R::kY:
+        return L"Y";
+    case R::kZ:
+        return L"Z";
     default:
         break;
     }

@@ -81,8 +81,8 @@ void MeasureShape::Store(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase&
     measure.AddResult(result);
 }
 
-void MeasureShape::StoreResult(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType,
-                               double value, int radiusType)
+void MeasureShape::StoreResult(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure,
+                               int resultType, double value, int radiusType)
 {
     if (resultType == R::kPosition)
         StorePosition(shape, measure);
@@ -110,12 +110,14 @@ void MeasureShape::StorePosition(CEngineDrawObjectBase& shape, CEngineMeasureObj
         properties->GetReferenceValueUse(R::kY) != 0 &&
         ShownResult(measure, R::kX, manager->GetParentView(), x) &&
         ShownResult(measure, R::kY, manager->GetParentView(), y))
-        position = 2.0 * std::hypot(properties->GetReferenceValue(R::kX) - x, properties->GetReferenceValue(R::kY) - y);
+        position = 2.0 * std::hypot(properties->GetReferenceValue(R::kX) - x,
+                                    properties->GetReferenceValue(R::kY) - y);
     Store(shape, measure, R::kPosition, position);
 }
 
-void MeasureShape::DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, QPainter& painter,
-                               double zoom, const CKyPoint3D& origin, double angle, int renderType)
+void MeasureShape::DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure,
+                               QPainter& painter, double zoom, const CKyPoint3D& origin, double angle,
+                               int renderType)
 {
     const int count = shape.GetPointCount();
     if (shape.GetStatus() != CEngineDrawObjectBase::kStatusComplete) {
@@ -125,10 +127,12 @@ void MeasureShape::DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjec
         const int hovered = shape.GetMouseOveredPoint();
         CKyPoint3D vertex;
         shape.GetPoint(hovered >= 0 && hovered < count ? hovered : count - 1, vertex);
-        const QPointF at = ShapeDrawing::MapPoint(shape, vertex, zoom, origin, angle, manager->IsLiveVideoView() != 0);
+        const QPointF at =
+            ShapeDrawing::MapPoint(shape, vertex, zoom, origin, angle, manager->IsLiveVideoView() != 0);
         // A kind without a live result has no result of its default type 0.
         measure.DrawRealTimeResult(painter, CKyPoint3D(at.x(), at.y(), 0.0),
-                                   QSize(manager->GetImgWidth(), manager->GetImgHeight()), zoom, origin, angle);
+                                   QSize(manager->GetImgWidth(), manager->GetImgHeight()), zoom, origin,
+                                   angle);
         return;
     }
     if (measure.IsVisibleResultValue() != 0)
@@ -163,7 +167,8 @@ double MeasureShape::DxfScale(const CEngineDrawObjectBase& shape)
     CEngineObjectManager* manager = ManagerOf(shape);
     const int width = manager ? manager->GetImgWidth() : 0;
     const int height = manager ? manager->GetImgHeight() : 0;
-    return CEngineCalibrationManager::GetConvertUnit(node->GetUPP(width, height), CEngineCalibrationManager::kMicrometre,
+    return CEngineCalibrationManager::GetConvertUnit(node->GetUPP(width, height),
+                                                     CEngineCalibrationManager::kMicrometre,
                                                      CEngineCalibrationManager::kMillimetre);
 }
 
@@ -172,8 +177,9 @@ KyDxfCoord MeasureShape::DxfPoint(const CEngineDrawObjectBase& shape, const CKyP
     const double scale = DxfScale(shape);
     // z is no pixel length: only its unit changes.
     const bool calibrated = EngineCalibrationManager()->GetCurrentCalibrationNode() != nullptr;
-    const double zScale = calibrated ? CEngineCalibrationManager::GetConvertUnit(
-                                           1.0, CEngineCalibrationManager::kMicrometre, CEngineCalibrationManager::kMillimetre)
-                                     : 1.0;
+    const double zScale =
+        calibrated ? CEngineCalibrationManager::GetConvertUnit(1.0, CEngineCalibrationManager::kMicrometre,
+                                                               CEngineCalibrationManager::kMillimetre)
+                   : 1.0;
     return {point.x * scale, -point.y * scale, point.z * zScale};
 }

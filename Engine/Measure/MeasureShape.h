@@ -59,8 +59,8 @@ public:
                             double value, int radiusType = CEngineMeasureValueSet::kRadiusCounterClockwise);
     // Stores one result of the shape as it is, listed in the label as the
     // kind's result properties say.
-    static void Store(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType, double value,
-                      int radiusType = CEngineMeasureValueSet::kRadiusCounterClockwise);
+    static void Store(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType,
+                      double value, int radiusType = CEngineMeasureValueSet::kRadiusCounterClockwise);
     // A y coordinate as Y results keep it: negated when the shape's manager
     // shows live video.
     static double StoredY(const CEngineDrawObjectBase& shape, double y);
@@ -72,8 +72,9 @@ public:
     // What a measurement draws after its shape: the default result beside the
     // hovered or last vertex while it is entered, the label once it is
     // complete and shows one.
-    static void DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, QPainter& painter,
-                            double zoom, const CKyPoint3D& origin, double angle, int renderType);
+    static void DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure,
+                            QPainter& painter, double zoom, const CKyPoint3D& origin, double angle,
+                            int renderType);
     // The shape's bounds, joined with the label's when the label is shown and complete.
     static CKyRect Bound(const CKyRect& shapeBound, CEngineMeasureObjectBase& measure);
     // After the shape moved all its vertices (index below 0), the label moves
@@ -82,8 +83,7 @@ public:
 
     // A new measurement of the source's class; with copy non-zero a copy of
     // the source's draw and measurement state, its results owned by the copy.
-    template <typename Shape>
-    static Shape* Allocate(Shape& source, int copy)
+    template <typename Shape> static Shape* Allocate(Shape& source, int copy)
     {
         auto* object = new Shape();
         if (copy) {

@@ -2,7 +2,6 @@
 
 #include <QPainter>
 #include <QTextOption>
-
 #include <algorithm>
 #include <limits>
 

@@ -11,7 +11,6 @@
 #include <QPointF>
 #include <QSizeF>
 #include <QTextLayout>
-
 #include <string>
 
 class QPainter;

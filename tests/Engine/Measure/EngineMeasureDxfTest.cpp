@@ -1,15 +1,13 @@
+#include "Engine/Measure/EngineMeasureObjectLine.h"
+#include "Engine/Measure/EngineMeasureObjectPoint.h"
+#include "Platform/Dxf/KyDxfEntities.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Measure/MeasureTestSupport.h"
 #include "tests/Platform/Dxf/DxfOracle.h"
 #include "tests/Support/TestSupport.h"
 
-#include "Engine/Measure/EngineMeasureObjectLine.h"
-#include "Engine/Measure/EngineMeasureObjectPoint.h"
-#include "Platform/Dxf/KyDxfEntities.h"
-
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 
@@ -18,11 +16,11 @@ namespace {
 struct DxfCase
 {
     const char* name;
-    double upp;        // micrometres per pixel of the active node; 0 for none
-    int calibrated;    // the node's calibrated frame side; 0 for none
+    double upp;     // micrometres per pixel of the active node; 0 for none
+    int calibrated; // the node's calibrated frame side; 0 for none
     int live;
-    double xyScale;    // drawing units per pixel
-    double zScale;     // drawing units per micrometre of z
+    double xyScale; // drawing units per pixel
+    double zScale;  // drawing units per micrometre of z
 };
 
 void PrintTo(const DxfCase& c, std::ostream* os)
@@ -54,8 +52,10 @@ TEST_P(MeasureDxf, PointAndLineReadBackByEzdxf)
     manager.SetImgWidth(500);
     manager.SetImgHeight(500);
     manager.SetLiveVideoView(c.live);
-    manager.AddObject(MeasureTest::Make<CEngineMeasureObjectPoint>({{10, 20, 500}, {30, 40, 700}}, &manager).release());
-    manager.AddObject(MeasureTest::Make<CEngineMeasureObjectLine>({{0, 0, 100}, {1000, -250, 300}}, &manager).release());
+    manager.AddObject(
+        MeasureTest::Make<CEngineMeasureObjectPoint>({{10, 20, 500}, {30, 40, 700}}, &manager).release());
+    manager.AddObject(
+        MeasureTest::Make<CEngineMeasureObjectLine>({{0, 0, 100}, {1000, -250, 300}}, &manager).release());
     // Not complete: not asked.
     manager.AddObject(MeasureTest::Make<CEngineMeasureObjectLine>({{5, 5, 0}}, &manager, false).release());
 

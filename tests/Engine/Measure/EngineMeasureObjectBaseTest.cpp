@@ -1,16 +1,15 @@
+#include "Engine/Measure/EngineMeasureObjectBase.h"
+
+#include "Engine/Measure/EngineMeasureObjectLine.h"
+#include "Engine/Measure/EngineMeasureResultDisplayBase.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 #include "tests/Engine/Measure/MeasureTestSupport.h"
 
-#include "Engine/Measure/EngineMeasureObjectBase.h"
-#include "Engine/Measure/EngineMeasureObjectLine.h"
-#include "Engine/Measure/EngineMeasureResultDisplayBase.h"
-
 #include <QImage>
 #include <QPainter>
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using DrawTest::ExpectSlotsInOrder;
 using DrawTest::VirtualSlot;
@@ -70,9 +69,9 @@ TEST(EngineMeasureObjectBaseTest, LabelKeepsTheDrawObjectsOrderThenItsOwnSix)
     EXPECT_EQ(VirtualSlot(&L::Draw), VirtualSlot(&CEngineDrawObjectBase::Draw));
     EXPECT_EQ(VirtualSlot(&L::HitTest), VirtualSlot(&CEngineDrawObjectBase::HitTest));
     const std::ptrdiff_t last = VirtualSlot(&CEngineDrawObjectBase::DXFExport);
-    const std::ptrdiff_t own[] = {VirtualSlot(&L::SetParent),     VirtualSlot(&L::GetParent),
+    const std::ptrdiff_t own[] = {VirtualSlot(&L::SetParent),       VirtualSlot(&L::GetParent),
                                   VirtualSlot(&L::SetResultString), VirtualSlot(&L::GetResultString),
-                                  VirtualSlot(&L::SetResultBox),  VirtualSlot(&L::GetResultBox)};
+                                  VirtualSlot(&L::SetResultBox),    VirtualSlot(&L::GetResultBox)};
     for (std::size_t i = 0; i < std::size(own); ++i)
         EXPECT_EQ(own[i], last + 1 + static_cast<std::ptrdiff_t>(i)) << "own operation " << i + 1;
     EXPECT_EQ(last, 46) << "the destructor's two slots and 45 operations";

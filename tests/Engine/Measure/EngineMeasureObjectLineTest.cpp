@@ -1,12 +1,11 @@
+#include "Engine/Measure/EngineMeasureObjectLine.h"
+
+#include "Engine/Measure/EngineMeasureManager.h"
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 #include "tests/Engine/Measure/MeasureTestSupport.h"
 
-#include "Engine/Measure/EngineMeasureManager.h"
-#include "Engine/Measure/EngineMeasureObjectLine.h"
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <vector>
 
 using MeasureTest::LabelPoint;
@@ -38,7 +37,8 @@ class LineResults : public testing::TestWithParam<LineCase>
 {
 };
 
-std::unique_ptr<Line> MakeLine(const std::vector<CKyPoint3D>& vertices, CEngineObjectManager* manager = nullptr)
+std::unique_ptr<Line> MakeLine(const std::vector<CKyPoint3D>& vertices,
+                               CEngineObjectManager* manager = nullptr)
 {
     auto line = std::make_unique<Line>();
     line->SetParentManager(manager);

@@ -1,18 +1,17 @@
+#include "Engine/Measure/EngineMeasureObjectPoint.h"
+
+#include "Engine/Measure/EngineMeasureManager.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 #include "tests/Engine/Measure/MeasureTestSupport.h"
 
-#include "Engine/Measure/EngineMeasureManager.h"
-#include "Engine/Measure/EngineMeasureObjectPoint.h"
-
+#include <cmath>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using MeasureTest::LabelPoint;
-using MeasureTest::TypesOf;
 using MeasureTest::Make;
 using MeasureTest::Raw;
+using MeasureTest::TypesOf;
 
 namespace {
 

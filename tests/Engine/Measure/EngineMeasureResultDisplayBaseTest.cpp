@@ -1,8 +1,8 @@
-#include "tests/Engine/Draw/ShapeTestSupport.h"
-#include "tests/Engine/Measure/MeasureTestSupport.h"
+#include "Engine/Measure/EngineMeasureResultDisplayBase.h"
 
 #include "Engine/Draw/EngineDrawObjectPoint.h"
-#include "Engine/Measure/EngineMeasureResultDisplayBase.h"
+#include "tests/Engine/Draw/ShapeTestSupport.h"
+#include "tests/Engine/Measure/MeasureTestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -71,7 +71,13 @@ TEST_F(ResultDisplayTest, ANewLabelIsKindTenWithNothingToDrawOrExport)
     EXPECT_EQ(const_cast<CEngineMeasureResultDisplayBase&>(copy).GetResultBox(), box);
 }
 
-enum class Side { Right, Left, Above, Below };
+enum class Side
+{
+    Right,
+    Left,
+    Above,
+    Below
+};
 
 struct PlacementCase
 {
@@ -143,7 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      PlacementCase{"same", {100, 120, 0}, {100, 120, 0}, Side::Right}),
                      testing::Values(1.0, 2.0)),
     [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 1.0 ? "Zoom1" : "Zoom2");
+        return std::string(std::get<0>(info.param).name) +
+               (std::get<1>(info.param) == 1.0 ? "Zoom1" : "Zoom2");
     });
 
 TEST_F(ResultDisplayTest, ALevelLabelPointNearItsAnchorKeepsNoStaleBox)
@@ -261,15 +268,17 @@ TEST_P(ResultDisplayHits, HitTest)
     EXPECT_EQ(label->HitTest(region, c.pointMode), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Regions, ResultDisplayHits,
-    testing::Values(HitCase{"LabelPoint", Around(140, 120), 1, 1}, HitCase{"InTheBox", Around(175, 120), 1, 1},
-                    HitCase{"InTheBoxWhole", Around(175, 120), 0, -2},
-                    HitCase{"BothVertices", Square(30, 110, 150, 130), 0, -2},
-                    HitCase{"OnTheLeader", Around(90, 120), 0, -2}, HitCase{"OnTheLeaderPoint", Around(90, 120), 1, -2},
-                    HitCase{"AboveTheLeader", Around(90, 100), 0, -1}, HitCase{"Away", Around(300, 300), 1, -1},
-                    HitCase{"TooFewCorners", CKyPoint3DArray(), 1, -1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Regions, ResultDisplayHits,
+                         testing::Values(HitCase{"LabelPoint", Around(140, 120), 1, 1},
+                                         HitCase{"InTheBox", Around(175, 120), 1, 1},
+                                         HitCase{"InTheBoxWhole", Around(175, 120), 0, -2},
+                                         HitCase{"BothVertices", Square(30, 110, 150, 130), 0, -2},
+                                         HitCase{"OnTheLeader", Around(90, 120), 0, -2},
+                                         HitCase{"OnTheLeaderPoint", Around(90, 120), 1, -2},
+                                         HitCase{"AboveTheLeader", Around(90, 100), 0, -1},
+                                         HitCase{"Away", Around(300, 300), 1, -1},
+                                         HitCase{"TooFewCorners", CKyPoint3DArray(), 1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ResultDisplayTest, OnlyACompleteLabelIsHitOrBounded)
 {

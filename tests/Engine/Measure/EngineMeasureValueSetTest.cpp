@@ -1,14 +1,13 @@
-#include "tests/Engine/Draw/DrawTestSupport.h"
-#include "tests/Engine/Measure/MeasureTestSupport.h"
+#include "Engine/Measure/EngineMeasureValueSet.h"
 
 #include "Engine/Draw/EngineDrawObjectPoint.h"
 #include "Engine/Measure/EngineMeasureObjectLine.h"
 #include "Engine/Measure/EngineMeasureObjectPoint.h"
 #include "Engine/Measure/EngineMeasureTypes.h"
-#include "Engine/Measure/EngineMeasureValueSet.h"
+#include "tests/Engine/Draw/DrawTestSupport.h"
+#include "tests/Engine/Measure/MeasureTestSupport.h"
 
 #include <gtest/gtest.h>
-
 #include <iomanip>
 #include <optional>
 #include <string>
@@ -81,32 +80,33 @@ TEST_P(ValueSetTexts, ValueAndTextInTheCurrentUnit)
 
 // Hand-computed: the factor is upp micrometres in the unit (mm 1000, cm 10000,
 // inch 25400 um), squared for areas; Z is in micrometres already.
-INSTANTIATE_TEST_SUITE_P(
-    HandTable, ValueSetTexts,
-    testing::Values(
-        // The symbol follows the unit even with nothing converted.
-        TextCase{4, 2.0006, 0, kMm, 3, 1, 0, 1, 2.0006, L"2.001 mm"},
-        TextCase{4, 2.5, 0, kPx, 0, 0, 0, 1, 2.5, L"3"}, TextCase{4, -2.5, 0, kPx, 0, 0, 0, 1, -2.5, L"-3"},
-        TextCase{4, 0.0, 0, kPx, 0, 0, 1, 1, 0.0, L"+0"}, TextCase{4, -0.4, 0, kPx, 0, 0, 0, 1, -0.4, L"0"},
-        // The blank goes before an empty symbol too.
-        TextCase{1, 12.0, 0, kPx, 3, 1, 0, 1, 12.0, L"12.000 "},
-        TextCase{12, 1e6, 2.0, kMm, 3, 1, 0, 1, 4.0, L"4.000 mm\u00B2"},
-        TextCase{105, 1e6, 2.0, kMm, 2, 1, 0, 1, 4.0, L"4.00 "},
-        TextCase{4, 100.0, 2.5, kMm, 3, 1, 0, 1, 0.25, L"0.250 mm"},
-        TextCase{4, 100.0, 2.5, kUm, 2, 1, 0, 1, 250.0, L"250.00 um"},
-        TextCase{9, 1000.0, 25.4, kInch, 4, 1, 1, 1, 1.0, L"+1.0000 inch"},
-        TextCase{2, -50.0, 2.0, kMm, 3, 1, 1, 1, -0.1, L"-0.100 "},
-        TextCase{20, 10.0, 2.0, kMm, 3, 1, 0, 1, 0.02, L"0.020 mm"},
-        TextCase{8, 0.0004, 0, kMm, 3, 0, 0, 1, 0.0004, L"0.000"},
-        TextCase{3, 1500.0, 2.0, kMm, 3, 1, 0, 1, 1.5, L"1.500 "},
-        TextCase{14, 1500.0, 2.0, kCm, 2, 1, 0, 1, 0.15, L"0.15 cm"},
-        // Never converted, or not asked to, or in pixels.
-        TextCase{13, 7.5, 2.0, kMm, 3, 1, 0, 1, 7.5, L"7.500 "},
-        TextCase{30, 55.25, 2.0, kMm, 1, 1, 0, 1, 55.25, L"55.3 %"},
-        TextCase{102, 50.0, 2.0, kMm, 2, 0, 0, 1, 50.0, L"50.00"},
-        TextCase{4, 100.0, 2.0, kMm, 3, 1, 0, 0, 100.0, L"100.000 mm"},
-        TextCase{8, 10.0, 2.0, kPx, 3, 1, 0, 1, 10.0, L"10.000 px"},
-        TextCase{7, 45.5, 2.0, kMm, 3, 1, 0, 1, 45.5, L"45.500 \u00B0"}));
+INSTANTIATE_TEST_SUITE_P(HandTable, ValueSetTexts,
+                         testing::Values(
+                             // The symbol follows the unit even with nothing converted.
+                             TextCase{4, 2.0006, 0, kMm, 3, 1, 0, 1, 2.0006, L"2.001 mm"},
+                             TextCase{4, 2.5, 0, kPx, 0, 0, 0, 1, 2.5, L"3"},
+                             TextCase{4, -2.5, 0, kPx, 0, 0, 0, 1, -2.5, L"-3"},
+                             TextCase{4, 0.0, 0, kPx, 0, 0, 1, 1, 0.0, L"+0"},
+                             TextCase{4, -0.4, 0, kPx, 0, 0, 0, 1, -0.4, L"0"},
+                             // The blank goes before an empty symbol too.
+                             TextCase{1, 12.0, 0, kPx, 3, 1, 0, 1, 12.0, L"12.000 "},
+                             TextCase{12, 1e6, 2.0, kMm, 3, 1, 0, 1, 4.0, L"4.000 mm\u00B2"},
+                             TextCase{105, 1e6, 2.0, kMm, 2, 1, 0, 1, 4.0, L"4.00 "},
+                             TextCase{4, 100.0, 2.5, kMm, 3, 1, 0, 1, 0.25, L"0.250 mm"},
+                             TextCase{4, 100.0, 2.5, kUm, 2, 1, 0, 1, 250.0, L"250.00 um"},
+                             TextCase{9, 1000.0, 25.4, kInch, 4, 1, 1, 1, 1.0, L"+1.0000 inch"},
+                             TextCase{2, -50.0, 2.0, kMm, 3, 1, 1, 1, -0.1, L"-0.100 "},
+                             TextCase{20, 10.0, 2.0, kMm, 3, 1, 0, 1, 0.02, L"0.020 mm"},
+                             TextCase{8, 0.0004, 0, kMm, 3, 0, 0, 1, 0.0004, L"0.000"},
+                             TextCase{3, 1500.0, 2.0, kMm, 3, 1, 0, 1, 1.5, L"1.500 "},
+                             TextCase{14, 1500.0, 2.0, kCm, 2, 1, 0, 1, 0.15, L"0.15 cm"},
+                             // Never converted, or not asked to, or in pixels.
+                             TextCase{13, 7.5, 2.0, kMm, 3, 1, 0, 1, 7.5, L"7.500 "},
+                             TextCase{30, 55.25, 2.0, kMm, 1, 1, 0, 1, 55.25, L"55.3 %"},
+                             TextCase{102, 50.0, 2.0, kMm, 2, 0, 0, 1, 50.0, L"50.00"},
+                             TextCase{4, 100.0, 2.0, kMm, 3, 1, 0, 0, 100.0, L"100.000 mm"},
+                             TextCase{8, 10.0, 2.0, kPx, 3, 1, 0, 1, 10.0, L"10.000 px"},
+                             TextCase{7, 45.5, 2.0, kMm, 3, 1, 0, 1, 45.5, L"45.500 \u00B0"}));
 
 TEST(EngineMeasureValueSetTest, LengthsUseTheNodeScaleForTheOwnersImageSize)
 {
@@ -189,18 +189,18 @@ TEST_P(ValueSetDegreesMinutesSeconds, AnglesAsDegreesMinutesSeconds)
     EXPECT_EQ(Value(c.type, c.raw).GetDoubleString(1, c.decimals, 1, 1, nullptr), std::wstring(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ValueSetDegreesMinutesSeconds,
-    testing::Values(DmsCase{7, 30.5, 3, L"30\u00B0 30\u2032 0.000\u2033"},
-                    DmsCase{29, 12.25, 0, L"12\u00B0 15\u2032 0\u2033"},
-                    DmsCase{121, 1.0 + 1.0 / 60 + 1.5 / 3600, 1, L"1\u00B0 1\u2032 1.5\u2033"},
-                    // The minus goes before the magnitude's text, not into a floor.
-                    DmsCase{7, -30.5, 3, L"-30\u00B0 30\u2032 0.000\u2033"},
-                    // Seconds that round to 60 carry into minutes and degrees.
-                    DmsCase{7, 30.99999999, 3, L"31\u00B0 0\u2032 0.000\u2033"},
-                    DmsCase{7, -30.99999999, 3, L"-31\u00B0 0\u2032 0.000\u2033"},
-                    DmsCase{29, 359.9999999, 2, L"360\u00B0 0\u2032 0.00\u2033"},
-                    DmsCase{7, -0.0000001, 3, L"0\u00B0 0\u2032 0.000\u2033"}));
+INSTANTIATE_TEST_SUITE_P(Texts, ValueSetDegreesMinutesSeconds,
+                         testing::Values(DmsCase{7, 30.5, 3, L"30\u00B0 30\u2032 0.000\u2033"},
+                                         DmsCase{29, 12.25, 0, L"12\u00B0 15\u2032 0\u2033"},
+                                         DmsCase{121, 1.0 + 1.0 / 60 + 1.5 / 3600, 1,
+                                                 L"1\u00B0 1\u2032 1.5\u2033"},
+                                         // The minus goes before the magnitude's text, not into a floor.
+                                         DmsCase{7, -30.5, 3, L"-30\u00B0 30\u2032 0.000\u2033"},
+                                         // Seconds that round to 60 carry into minutes and degrees.
+                                         DmsCase{7, 30.99999999, 3, L"31\u00B0 0\u2032 0.000\u2033"},
+                                         DmsCase{7, -30.99999999, 3, L"-31\u00B0 0\u2032 0.000\u2033"},
+                                         DmsCase{29, 359.9999999, 2, L"360\u00B0 0\u2032 0.00\u2033"},
+                                         DmsCase{7, -0.0000001, 3, L"0\u00B0 0\u2032 0.000\u2033"}));
 
 TEST(EngineMeasureValueSetTest, DegreesMinutesSecondsShowTheTurnedAngle)
 {
@@ -311,8 +311,8 @@ TEST(EngineMeasureValueSetTest, ComparisonLeavesOutTheOwner)
     EXPECT_FALSE(base != Value(4, 1.5, &b));
     CEngineMeasureValueSet visible = base;
     visible.SetVisible(1);
-    for (const CEngineMeasureValueSet& other : {Value(5, 1.5, &a), Value(4, 1.5000001, &a), visible,
-                                                Value(4, 1.5, &a, 2)}) {
+    for (const CEngineMeasureValueSet& other :
+         {Value(5, 1.5, &a), Value(4, 1.5000001, &a), visible, Value(4, 1.5, &a, 2)}) {
         EXPECT_TRUE(base != other);
         EXPECT_FALSE(base == other);
     }
@@ -334,20 +334,37 @@ TEST(EngineMeasureValueSetTest, ANewValueSetHasTheDefaults)
 TEST(EngineMeasureValueSetTest, TypesThatCalibrationNeverConverts)
 {
     for (int type = -1; type <= 145; ++type) {
-        const bool never = type == 7 || type == 13 || type == 29 || type == 30 || (type >= 102 && type <= 104) ||
-                           type == 106 || type == 107 || type == 109 || (type >= 115 && type <= 117) ||
-                           type == 121 || type == 122 || (type >= 124 && type <= 139);
+        const bool never = type == 7 || type == 13 || type == 29 || type == 30 ||
+                           (type >= 102 && type <= 104) || type == 106 || type == 107 || type == 109 ||
+                           (type >= 115 && type <= 117) || type == 121 || type == 122 ||
+                           (type >= 124 && type <= 139);
         EXPECT_EQ(Value(type, 0.0).IsCannotApplyCalibrationData(), never ? 1 : 0) << type;
     }
 }
 
 TEST(EngineMeasureValueSetTest, PrefixesFromTheLanguageLibrary)
 {
-    const std::pair<int, const wchar_t*> cases[] = {
-        {1, L"X"}, {2, L"Y"}, {3, L"Z"}, {4, L"거리"}, {5, L"거리차 X"}, {6, L"거리차 Y"}, {7, L"각도"},
-        {12, L"면적"}, {13, L""}, {14, L"Z축거리"}, {19, L"평면도"}, {20, L"장축 반지름"}, {23, L"단축 지름"},
-        {24, L"너비"}, {25, L"높이"}, {26, L"정방향경 최소"}, {30, L"정방향경 최대최소 비율(%)"},
-        {0, L""}, {31, L""}, {91, L""}, {118, L""}};
+    const std::pair<int, const wchar_t*> cases[] = {{1, L"X"},
+                                                    {2, L"Y"},
+                                                    {3, L"Z"},
+                                                    {4, L"거리"},
+                                                    {5, L"거리차 X"},
+                                                    {6, L"거리차 Y"},
+                                                    {7, L"각도"},
+                                                    {12, L"면적"},
+                                                    {13, L""},
+                                                    {14, L"Z축거리"},
+                                                    {19, L"평면도"},
+                                                    {20, L"장축 반지름"},
+                                                    {23, L"단축 지름"},
+                                                    {24, L"너비"},
+                                                    {25, L"높이"},
+                                                    {26, L"정방향경 최소"},
+                                                    {30, L"정방향경 최대최소 비율(%)"},
+                                                    {0, L""},
+                                                    {31, L""},
+                                                    {91, L""},
+                                                    {118, L""}};
     for (const auto& [type, prefix] : cases)
         EXPECT_EQ(Value(type, 0.0).GetTypePrefix(), std::wstring(prefix)) << type;
 }
@@ -356,9 +373,9 @@ TEST(EngineMeasureValueSetTest, SymbolsFollowTheCurrentUnitAlone)
 {
     EngineCalibrationManager()->SetCurUnit(kMm);
     const std::pair<int, const wchar_t*> cases[] = {
-        {1, L""},   {3, L""},   {4, L"mm"}, {5, L"mm"},         {8, L"mm"}, {9, L"mm"},  {10, L""},
-        {11, L"mm"}, {13, L""}, {14, L"mm"}, {15, L""},         {19, L""},  {20, L"mm"}, {28, L"mm"},
-        {7, L"\u00B0"}, {29, L"\u00B0"}, {12, L"mm\u00B2"}, {30, L"%"},  {0, L""},  {31, L""}, {121, L""}};
+        {1, L""},       {3, L""},        {4, L"mm"},        {5, L"mm"}, {8, L"mm"}, {9, L"mm"},  {10, L""},
+        {11, L"mm"},    {13, L""},       {14, L"mm"},       {15, L""},  {19, L""},  {20, L"mm"}, {28, L"mm"},
+        {7, L"\u00B0"}, {29, L"\u00B0"}, {12, L"mm\u00B2"}, {30, L"%"}, {0, L""},   {31, L""},   {121, L""}};
     for (const auto& [type, symbol] : cases)
         EXPECT_EQ(Value(type, 0.0).GetTypeSymbol(), std::wstring(symbol)) << type;
     EngineCalibrationManager()->SetCurUnit(kPx);

@@ -13,10 +13,9 @@
 #include <QColor>
 #include <QImage>
 #include <QRect>
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -116,7 +115,8 @@ inline QRect ExtentOf(const QImage& image, const QColor& colour, int tolerance =
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) <= tolerance && std::abs(c.green() - colour.green()) <= tolerance &&
+            if (std::abs(c.red() - colour.red()) <= tolerance &&
+                std::abs(c.green() - colour.green()) <= tolerance &&
                 std::abs(c.blue() - colour.blue()) <= tolerance)
                 extent = extent.united(QRect(x, y, 1, 1));
         }
