@@ -6,7 +6,6 @@
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 
 #include <QPainter>
-#include <QTransform>
 
 #include <numbers>
 
@@ -30,26 +29,15 @@ void DrawCaps(QPainter& painter, bool start, bool end, const QPointF& first, con
 {
     if (!start && !end)
         return;
-    QPainterPath arrow;
-    arrow.moveTo(0.0, 0.0);
-    arrow.lineTo(-CEngineDrawObjectLine::kCapHalfWidth, -CEngineDrawObjectLine::kCapLength);
-    arrow.lineTo(CEngineDrawObjectLine::kCapHalfWidth, -CEngineDrawObjectLine::kCapLength);
-    arrow.closeSubpath();
     const CEngineArithmeticGeometry geometry;
     // From the second end towards the first, in degrees.
     const double theta = geometry.GetLineAngle(CKyPoint3D(first.x(), first.y(), 0.0),
                                                CKyPoint3D(second.x(), second.y(), 0.0)) *
                          180.0 / std::numbers::pi;
-    const auto place = [&](const QPointF& tip, double rotation) {
-        QTransform transform;
-        transform.translate(tip.x(), tip.y());
-        transform.rotate(rotation);
-        ShapePainting::Fill(painter, transform.map(arrow), colour);
-    };
     if (start)
-        place(first, theta - 90.0);
+        ShapePainting::Fill(painter, ShapePainting::Arrowhead(first, theta), colour);
     if (end)
-        place(second, theta + 90.0);
+        ShapePainting::Fill(painter, ShapePainting::Arrowhead(second, theta + 180.0), colour);
 }
 
 } // namespace

@@ -10,9 +10,6 @@ class ENGINE_API CEngineDrawObjectLine : public CEngineDrawObjectBase
 {
 public:
     static constexpr int kType = 2;
-    // The arrowhead: tip on the end point, 10 px long, 6 px wide at its base.
-    static constexpr double kCapLength = 10.0;
-    static constexpr double kCapHalfWidth = 3.0;
 
     CEngineDrawObjectLine();
     CEngineDrawObjectLine(const CEngineDrawObjectLine& other) = default;

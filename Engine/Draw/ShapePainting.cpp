@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 
@@ -99,4 +100,18 @@ QPainterPath ShapePainting::Segment(const QPointF& from, const QPointF& to)
     path.moveTo(from);
     path.lineTo(to);
     return path;
+}
+
+QPainterPath ShapePainting::Arrowhead(const QPointF& tip, double degrees)
+{
+    // Drawn pointing down (90 degrees), then turned onto the direction.
+    QPainterPath arrow;
+    arrow.moveTo(0.0, 0.0);
+    arrow.lineTo(-kArrowHalfWidth, -kArrowLength);
+    arrow.lineTo(kArrowHalfWidth, -kArrowLength);
+    arrow.closeSubpath();
+    QTransform transform;
+    transform.translate(tip.x(), tip.y());
+    transform.rotate(degrees - 90.0);
+    return transform.map(arrow);
 }

@@ -41,4 +41,11 @@ public:
     // A path through the points, closed when asked.
     static QPainterPath Chain(const std::vector<QPointF>& points, bool closed);
     static QPainterPath Segment(const QPointF& from, const QPointF& to);
+
+    // The arrowhead of a line end or a leader: a triangle with its tip on the
+    // point, kArrowLength long and twice kArrowHalfWidth wide at its base,
+    // pointing in the direction (degrees, clockwise on the target).
+    static constexpr double kArrowLength = 10.0;
+    static constexpr double kArrowHalfWidth = 3.0;
+    static QPainterPath Arrowhead(const QPointF& tip, double degrees);
 };

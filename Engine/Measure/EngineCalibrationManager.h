@@ -30,6 +30,7 @@ public:
     // Unit codes; every other length unit code lies between these.
     static constexpr int kPixel = -1;
     static constexpr int kMicrometre = 1;
+    static constexpr int kMillimetre = 2;
     static constexpr int kLastUnit = 10;
     // The archive in the application-data folder, and the export file extension.
     static constexpr const wchar_t* kArchiveKey = L"Calibration";

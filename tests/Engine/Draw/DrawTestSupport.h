@@ -191,17 +191,21 @@ inline RecordingObject* NewObjectAt(double x, double y, QColor colour = Qt::red,
     return object;
 }
 
-// A calibration node of so many micrometres per pixel, active in the process's
-// store with a current unit and a camera angle while this lives.
+// A calibration node of so many micrometres per pixel (on a frame of the
+// calibrated size, none by default), active in the process's store with a
+// current unit and a camera angle while this lives.
 class ScopedCalibration
 {
 public:
-    ScopedCalibration(double micrometresPerPixel, int unit, double cameraAngle = 0.0)
+    ScopedCalibration(double micrometresPerPixel, int unit, double cameraAngle = 0.0, int calibratedWidth = 0,
+                      int calibratedHeight = 0)
     {
         CEngineCalibrationNode node;
         node.SetMagnification(L"x10");
         node.SetUPPX(micrometresPerPixel);
         node.SetUPPY(micrometresPerPixel);
+        node.SetImgWidth(calibratedWidth);
+        node.SetImgHeight(calibratedHeight);
         CEngineCalibrationSet set;
         set.SetName(L"Drawing");
         set.SetCameraAngle(cameraAngle);
