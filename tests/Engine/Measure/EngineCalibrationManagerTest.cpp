@@ -341,6 +341,49 @@ TEST(EngineCalibrationManagerTest, RefusedImportsChangeNothing)
     }
 }
 
+// An import file under the size limit whose stored set count is in the
+// millions: the count is refused, or the sets that are not there are never
+// made, so the import costs about what its text does.
+TEST(EngineCalibrationManagerTest, HostileSetCountsAreRefusedWithinBounds)
+{
+    KyTest::UseTemporaryAppData();
+    CEngineCalibrationManager* store = EngineCalibrationManager();
+    FillStore(*store);
+    ASSERT_EQ(store->Save(), 1);
+    const std::string archive = KyTest::ReadFile(ArchiveFile());
+    const auto folder = KyTest::MakeTemporaryFolder("counted");
+    // The set count is the seventeenth token (after the names, the unit and the
+    // array's preambles); the file is padded with spaces before its line end.
+    auto counted = [&](const std::string& count, std::size_t size) {
+        std::string bytes = archive.substr(0, archive.size() - 2);
+        std::size_t at = 0;
+        for (int token = 0; token < 16; ++token)
+            at = bytes.find(' ', at) + 1;
+        EXPECT_EQ(bytes.substr(at, 2), "2 ");
+        bytes.replace(at, 1, count);
+        return bytes + std::string(size - bytes.size() - 2, ' ') + "\r\n";
+    };
+    // Millions of sets of 72 bytes each would need 0.5 to 1.1 GB.
+    constexpr uint64_t kBytes = uint64_t(320) << 20;
+    constexpr double kSeconds = 10.0;
+    const KyTest::ResourceUse before = KyTest::CurrentResourceUse();
+    for (const char* count : {"15900000", "7900000"}) {
+        SCOPED_TRACE(count);
+        KyTest::WriteFile(folder / "counted.mc", counted(count, 16000000));
+        EXPECT_EQ(store->ImportFile(KyFolders::FromPath(folder / "counted.mc")), 0);
+        ExpectFilled(*store);
+        EXPECT_EQ(KyTest::ReadFile(ArchiveFile()), archive);
+    }
+    const KyTest::ResourceUse after = KyTest::CurrentResourceUse();
+    EXPECT_LT(after.peakBytes - before.peakBytes, kBytes);
+    EXPECT_LT(after.seconds - before.seconds, kSeconds);
+
+    // The same file with its true count is imported: only the count was wrong.
+    KyTest::WriteFile(folder / "padded.mc", counted("2", 16000000));
+    EXPECT_EQ(store->ImportFile(KyFolders::FromPath(folder / "padded.mc")), 1);
+    ExpectFilled(*store);
+}
+
 TEST(EngineCalibrationManagerTest, CancelledDialogsChangeNothing)
 {
     KyTest::UseTemporaryAppData();
