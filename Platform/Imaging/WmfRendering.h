@@ -24,8 +24,8 @@ inline constexpr uint32_t kMaxSide = 4096;
 
 // Bounds of one rendering: processor time of the renderer (it is killed at
 // once past it), time the codec waits in all, and the renderer's memory. The
-// largest picture needs some 120 MB; files larger than half the memory bound
-// are not handed over.
+// largest picture needs some 70 MB and a tenth of a second; files larger than
+// half the memory bound are not handed over.
 inline constexpr int kCpuSeconds = 5;
 inline constexpr int kWaitSeconds = 10;
 inline constexpr uint64_t kMemoryBytes = uint64_t(1) << 30;

@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 using namespace KyImageTest;
 
@@ -326,6 +327,18 @@ TEST(KyImageFormats, MetafilesAreRendered)
     EXPECT_GT(plain.GetWidth(), 0u);
     EXPECT_TRUE(SameColor(plain.GetPixelColor(int32_t(plain.GetWidth() / 2), int32_t(plain.GetHeight() / 2)),
                           RGBQUAD{0, 255, 0, 0}));
+
+    // A page wider than 4096 pixels is drawn at 4096 on its longer side.
+    const std::vector<uint8_t> wide = GreenRectangleMetafile(true, 20000, 10000);
+    CKyImage large;
+    ASSERT_EQ(large.Decode(wide.data(), uint32_t(wide.size()), 10), 1) << large.GetLastError();
+    EXPECT_EQ(large.GetWidth(), 4096u);
+    EXPECT_EQ(large.GetHeight(), 2048u);
+    const RGBQUAD green{0, 255, 0, 0}, white{255, 255, 255, 0};
+    for (const auto& [x, y, colour] : {std::tuple{1500, 1280, green}, std::tuple{1500, 900, green},
+                                       std::tuple{3500, 1024, white}, std::tuple{4095, 2047, white},
+                                       std::tuple{0, 0, white}})
+        EXPECT_TRUE(SameColor(large.GetPixelColor(x, y), colour)) << x << ", " << y;
 }
 
 TEST(KyImageFormats, CameraRawIsDeveloped)

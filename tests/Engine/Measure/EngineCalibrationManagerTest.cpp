@@ -363,8 +363,10 @@ TEST(EngineCalibrationManagerTest, HostileSetCountsAreRefusedWithinBounds)
         bytes.replace(at, 1, count);
         return bytes + std::string(size - bytes.size() - 2, ' ') + "\r\n";
     };
-    // Millions of sets of 72 bytes each would need 0.5 to 1.1 GB.
-    constexpr uint64_t kBytes = uint64_t(320) << 20;
+    // Millions of sets of 72 bytes each would need 0.5 to 1.1 GB more; the text
+    // itself takes some 180 MiB at its peak (400 MiB under the address
+    // sanitizer, whose quarantine keeps freed blocks).
+    constexpr uint64_t kBytes = uint64_t(640) << 20;
     constexpr double kSeconds = 10.0;
     const KyTest::ResourceUse before = KyTest::CurrentResourceUse();
     for (const char* count : {"15900000", "7900000"}) {
