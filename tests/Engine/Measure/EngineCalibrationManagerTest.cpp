@@ -386,6 +386,32 @@ TEST(EngineCalibrationManagerTest, HostileSetCountsAreRefusedWithinBounds)
     ExpectFilled(*store);
 }
 
+// Numbers may be written short in an import; stored in full, 300,000 nodes
+// outgrow the settings file's limit. Such an import is refused and the
+// archive stays readable and as it was.
+TEST(EngineCalibrationManagerTest, AnImportTooLargeToStoreIsRefused)
+{
+    KyTest::UseTemporaryAppData();
+    CEngineCalibrationManager* store = EngineCalibrationManager();
+    FillStore(*store);
+    ASSERT_EQ(store->Save(), 1);
+    const std::string archive = KyTest::ReadFile(ArchiveFile());
+    std::string bytes = "22 serialization::archive 12 0 2 0 0 1 A 3 10x 1 0 0 0 0 1 0 0 0 1 A 0 0 0 0 300000 0 0 0";
+    for (int node = 0; node < 300000; ++node)
+        bytes += " 3 10x 1 1 1 1";
+    bytes += " 0\r\n";
+    ASSERT_LT(bytes.size(), CEngineCalibrationManager::kLargestImport);
+    const auto file = KyTest::MakeTemporaryFolder("large") / "large.mc";
+    KyTest::WriteFile(file, bytes);
+    CEngineCalibrationManager read(false);
+    ASSERT_EQ(read.Load(KyFolders::FromPath(file).c_str()), 1) << "the file itself is sound";
+    EXPECT_EQ(read.GetAt(0).GetCountNodes(), 300000);
+
+    EXPECT_EQ(store->ImportFile(KyFolders::FromPath(file)), 0);
+    ExpectFilled(*store);
+    EXPECT_EQ(KyTest::ReadFile(ArchiveFile()), archive);
+}
+
 TEST(EngineCalibrationManagerTest, CancelledDialogsChangeNothing)
 {
     KyTest::UseTemporaryAppData();
