@@ -297,6 +297,10 @@ int CEngineCalibrationManager::Save() const
     return EngineSettingsArchive::Write(kArchiveKey, *this) ? 1 : 0;
 }
 
+// An import is stored as the settings file; one whose stored form outgrows
+// that file's limit is refused when it is saved.
+static_assert(CEngineCalibrationManager::kLargestImport <= KyArchive::kLargestFile);
+
 int CEngineCalibrationManager::ImportFile(const std::wstring& file)
 {
     const auto path = FullPath(file);

@@ -68,6 +68,16 @@ struct MapFree
 
 uint32_t DepthForColors(int colors) { return colors <= 2 ? 1 : colors <= 16 ? 4 : 8; }
 
+// The byte of a row whose every pixel is the index, at 1, 4 or 8 bits.
+uint8_t FillByte(uint8_t index, uint32_t bpp)
+{
+    switch (bpp) {
+    case 1: return (index & 1) ? 0xFF : 0x00;
+    case 4: return uint8_t((index & 15) * 0x11);
+    default: return index;
+    }
+}
+
 // Skips the coded data of a frame that is not wanted.
 void SkipFrame(GifFileType* gif)
 {
@@ -230,12 +240,13 @@ private:
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             throw CodecError("GIF: the frame has no pixels");
         // The canvas is the logical screen, widened when a frame lies beyond it.
+        // Every pixel of it is weighed against the file, since the frames are
+        // all the file can fill it with: a tiny file cannot describe a huge canvas.
         const uint64_t width = std::max<uint64_t>(uint64_t(std::max(gif->SWidth, 0)), uint64_t(desc.Left) + desc.Width);
         const uint64_t height =
             std::max<uint64_t>(uint64_t(std::max(gif->SHeight, 0)), uint64_t(desc.Top) + desc.Height);
         CheckDimensions(width, height, 8);
-        CheckExpansion(uint64_t(desc.Width) * uint64_t(desc.Height), gif->UserData
-                           ? static_cast<GifState*>(gif->UserData)->source->Size() : 0, kLzwMaxExpansion);
+        CheckExpansion(width * height, static_cast<GifState*>(gif->UserData)->source->Size(), kLzwMaxExpansion);
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         const int colors = map ? std::clamp(map->ColorCount, 2, 256) : 256;
         const uint32_t bpp = DepthForColors(colors);
@@ -250,9 +261,9 @@ private:
         const int transparent = control.TransparentColor;
         const int background = transparent >= 0 ? transparent : gif->SBackGroundColor;
         const uint8_t fill = uint8_t(background >= 0 && background < int(image.GetNumColors()) ? background : 0);
+        const uint8_t fillByte = FillByte(fill, bpp);
         for (uint32_t y = 0; y < image.GetHeight(); ++y)
-            for (uint32_t x = 0; x < image.GetWidth(); ++x)
-                SetIndexAt(image.GetBits(y), x, bpp, fill);
+            std::memset(image.GetBits(y), fillByte, image.GetEffWidth());
         if (transparent >= 0 && transparent < int(image.GetNumColors()))
             image.SetTransIndex(transparent);
         image.SetOffset(desc.Left, desc.Top);

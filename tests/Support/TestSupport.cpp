@@ -112,4 +112,17 @@ ScopedFileSizeLimit::~ScopedFileSizeLimit()
     std::signal(SIGXFSZ, m_handler);
 }
 
+ResourceUse CurrentResourceUse()
+{
+    const auto seconds = [](const rusage& use) {
+        return double(use.ru_utime.tv_sec + use.ru_stime.tv_sec) + double(use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+    };
+    rusage self{}, children{};
+    getrusage(RUSAGE_SELF, &self);
+    getrusage(RUSAGE_CHILDREN, &children);
+    // ru_maxrss is in kilobytes.
+    return ResourceUse{seconds(self), uint64_t(self.ru_maxrss) * 1024, seconds(children),
+                       uint64_t(children.ru_maxrss) * 1024};
+}
+
 } // namespace KyTest

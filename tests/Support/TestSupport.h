@@ -52,4 +52,16 @@ private:
     void (*m_handler)(int) = nullptr;
 };
 
+// Processor time and the peak of resident memory, of this process and of its
+// children that have ended (the largest child's peak), for bounds on what a
+// hostile input may cost.
+struct ResourceUse
+{
+    double seconds = 0;
+    uint64_t peakBytes = 0;
+    double childSeconds = 0;
+    uint64_t childPeakBytes = 0;
+};
+ResourceUse CurrentResourceUse();
+
 } // namespace KyTest

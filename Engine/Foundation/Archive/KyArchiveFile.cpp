@@ -14,9 +14,6 @@
 namespace KyArchive {
 namespace {
 
-// Settings files are small; a larger file is not one of them.
-constexpr std::uintmax_t kLargestFile = 256u * 1024 * 1024;
-
 bool IsSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';

@@ -12,7 +12,9 @@
 
 #include <boost/archive/archive_exception.hpp>
 
+#include <cstdint>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,13 +32,19 @@ std::optional<std::filesystem::path> ResolveKey(std::wstring_view folder, std::w
 std::string ToFileBytes(std::wstring_view text, const Format& format);
 std::wstring FromFileBytes(std::string_view bytes, const Format& format);
 
+// The largest settings file, in bytes. Settings files are a few kilobytes; the
+// largest that can arise is a calibration store imported from a file of the
+// import limit (16 MiB), so no file above it is read or written.
+inline constexpr std::uintmax_t kLargestFile = 16u * 1024 * 1024;
+
 // Replaces the file with the bytes through a temporary file in the same folder;
 // false (and the old file untouched) when anything fails.
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
-// The whole file; no value when it is missing, unreadable or implausibly large.
+// The whole file; no value when it is missing, unreadable or above kLargestFile.
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file);
 
-// Stores the object as the root of an archive file; false on any failure.
+// Stores the object as the root of an archive file; false on any failure,
+// also when the file would be too large to be read again.
 template <class T>
 bool SaveObject(const std::filesystem::path& file, const T& object, const Format& format)
 {
@@ -50,24 +58,29 @@ bool SaveObject(const std::filesystem::path& file, const T& object, const Format
     } catch (const KyText::ConversionError&) {
         return false;
     }
+    if (bytes.size() > kLargestFile)
+        return false;
     return ReplaceFile(file, bytes);
 }
 
 // Loads the object from the root of an archive file; false on an archive error
-// (missing file, other signature, newer library version, malformed text), with
-// the object as far as it was read.
+// (missing file, other signature, newer library version, malformed text) and
+// when the text asks for more memory than there is, with the object as far as
+// it was read.
 template <class T>
 bool LoadObject(const std::filesystem::path& file, T& object, const Format& format)
 {
-    const std::optional<std::string> bytes = ReadWholeFile(file);
-    if (!bytes)
-        return false;
     try {
+        const std::optional<std::string> bytes = ReadWholeFile(file);
+        if (!bytes)
+            return false;
         TextReader reader(FromFileBytes(*bytes, format), format);
         reader >> object;
     } catch (const boost::archive::archive_exception&) {
         return false;
     } catch (const KyText::ConversionError&) {
+        return false;
+    } catch (const std::bad_alloc&) {
         return false;
     }
     return true;

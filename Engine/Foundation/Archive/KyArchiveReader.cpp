@@ -150,11 +150,12 @@ void TextReader::load(boost::archive::object_id_type& t)
     t = boost::archive::object_id_type(static_cast<std::size_t>(LoadUnsigned(UINT32_MAX)));
 }
 
-// Every element takes at least one character, so a count above what is left of
-// the text is refused before any container grows to it.
+// An element is taken to hold at least one token (the first of a class holds
+// its preamble), so a count above the tokens that can follow is refused before
+// any container grows.
 void TextReader::load(boost::serialization::collection_size_type& t)
 {
-    t = boost::serialization::collection_size_type(static_cast<std::size_t>(LoadUnsigned(Remaining())));
+    t = boost::serialization::collection_size_type(static_cast<std::size_t>(LoadUnsigned(TokensLeft())));
 }
 
 void TextReader::load(boost::serialization::item_version_type& t)

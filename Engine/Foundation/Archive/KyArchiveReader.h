@@ -3,7 +3,8 @@
 // checks the header (signature, library version not above the format's), splits
 // the text into tokens at any white space and reads numbers in any form a stream
 // reads. Every malformed, missing or out-of-range token, and every count larger
-// than what is left of the text, raises boost's archive exception.
+// than what is left of the text, raises boost's archive exception. Vectors are
+// filled element by element as they are read, never sized by a stored count.
 
 #include "Engine/Foundation/Archive/KyArchiveFormat.h"
 
@@ -13,12 +14,14 @@
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
 #include <boost/serialization/library_version_type.hpp>
+#include <boost/serialization/nvp.hpp>
 
 #include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace KyArchive {
 
@@ -35,8 +38,10 @@ public:
 
     const Format& GetFormat() const { return m_format; }
 
-    // Characters not read yet: an upper bound for any element count that follows.
+    // Characters not read yet.
     std::size_t Remaining() const { return m_text.size() - m_position; }
+    // The most tokens that can follow: each takes a character and a separator.
+    std::size_t TokensLeft() const { return Remaining() / 2; }
 
 protected:
     template <class T>
@@ -83,5 +88,26 @@ private:
     std::wstring m_text;
     std::size_t m_position = 0;
 };
+
+// The vector load of this archive, chosen over boost's own by argument lookup.
+// boost's reserves and default-constructs the stored count of elements before
+// it reads one, so a count that the rest of the text cannot hold would
+// allocate for nothing; here the vector grows only by elements read.
+template <class U, class A>
+void serialize(TextReader& ar, std::vector<U, A>& items, const unsigned int /*version*/)
+{
+    boost::serialization::collection_size_type count;
+    ar >> count;
+    boost::serialization::item_version_type itemVersion(0);
+    if (boost::serialization::library_version_type(3) < ar.get_library_version())
+        ar >> itemVersion;
+    items.clear();
+    for (std::size_t i = 0; i < count; ++i) {
+        // Read in place: no element is ever tracked by its address, since no
+        // object of these archives is stored through a pointer.
+        items.emplace_back();
+        ar >> boost::serialization::make_nvp("item", items.back());
+    }
+}
 
 } // namespace KyArchive

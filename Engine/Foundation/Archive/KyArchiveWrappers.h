@@ -9,6 +9,7 @@
 // SerializeArray, SerializeMap and SerializeString store a container through its
 // wrapper in either direction; on loading they replace the container's content.
 
+#include <boost/archive/archive_exception.hpp>
 #include <boost/serialization/collection_size_type.hpp>
 #include <boost/serialization/item_version_type.hpp>
 #include <boost/serialization/split_member.hpp>
@@ -85,6 +86,9 @@ struct HashMap
         }
         boost::serialization::item_version_type itemVersion(0);
         ar >> itemVersion;
+        // An entry holds at least its key and its value.
+        if (count > ar.TokensLeft() / 2)
+            throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
         items.clear();
         for (std::size_t i = 0; i < count; ++i) {
             MapEntry<K, V> entry;

@@ -4,10 +4,13 @@
 // and undefined-behaviour sanitizers).
 
 #include "Engine/Foundation/KyImage.h"
+#include "Platform/Imaging/WmfRendering.h"
 #include "tests/Engine/Foundation/KyImageTestSupport.h"
 #include "tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 #include <array>
 #include <functional>
@@ -430,6 +433,144 @@ TEST(KyImageBadInputExtra, HostileBitmapFields)
     CKyImage bomb;
     EXPECT_EQ(bomb.Decode(rle.data(), uint32_t(rle.size()), 1), 0);
     EXPECT_NE(std::string(bomb.GetLastError()).find("too short"), std::string::npos) << bomb.GetLastError();
+}
+
+// --- hostile files: small files that ask a decoder for gigabytes, seconds or
+// a crash. Each is refused within a bound on this process's time and memory
+// and leaves the codec working; metafiles prove that the renderer's crash,
+// allocation or endless loop stays in the renderer.
+
+// What the two refused loads of a case may cost this process in processor
+// time and memory (the hostile files asked for 1.4 to 1.9 GB and 10 to 20 s),
+// and the renderer processes: each ends at its processor-time limit (5 s) or
+// is killed a second after it.
+constexpr double kHostileSeconds = 4.0;
+constexpr uint64_t kHostileBytes = uint64_t(64) << 20;
+constexpr double kRendererSeconds = 2 * 6.5;
+
+void AppendLe16(Bytes& b, uint32_t v)
+{
+    b.push_back(uint8_t(v));
+    b.push_back(uint8_t(v >> 8));
+}
+
+// A GIF with a 256-colour table whose one frame is a single pixel at (left,
+// top) of a logical screen of width x height.
+Bytes OnePixelGif(uint16_t width, uint16_t height, uint16_t left, uint16_t top)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a'};
+    AppendLe16(b, width);
+    AppendLe16(b, height);
+    b.insert(b.end(), {0x87, 0, 0});
+    b.insert(b.end(), 3 * 256, 0);
+    b.push_back(',');
+    for (uint32_t v : {uint32_t(left), uint32_t(top), 1u, 1u})
+        AppendLe16(b, v);
+    b.push_back(0);
+    // Code size 2, one sub-block of clear, index 1, end; the trailer.
+    b.insert(b.end(), {2, 2, 0x4C, 0x01, 0, ';'});
+    return b;
+}
+
+Bytes DataFile(const char* name)
+{
+    const Bytes bytes = ReadBytes(KyTest::TestDataDir() / "Platform" / "Imaging" / name);
+    EXPECT_FALSE(bytes.empty()) << name;
+    return bytes;
+}
+
+// The metafile with its header's file size (in words) set to the truth, so that
+// it passes the header checks and reaches the renderer.
+Bytes WithTrueSize(Bytes b)
+{
+    const size_t header = b.size() >= 4 && b[0] == 0xD7 && b[1] == 0xCD ? 22 : 0;
+    PutLe32(b, header + 6, uint32_t((b.size() - header) / 2));
+    return b;
+}
+
+struct Hostile
+{
+    const char* name;
+    uint32_t type;
+    std::function<Bytes()> make;
+    const char* error;           // part of the error text
+    std::function<Bytes()> good; // a valid file of the format, read after it
+};
+
+void PrintTo(const Hostile& c, std::ostream* os) { *os << c.name; }
+
+Bytes GoodGif() { return OnePixelGif(40, 30, 5, 5); }
+Bytes GoodMetafile() { return GreenRectangleMetafile(true); }
+
+const Hostile kHostile[] = {
+    {"gif_frame_far_off_the_screen", 2, [] { return OnePixelGif(1, 1, 38000, 38000); }, "too short", GoodGif},
+    {"gif_screen_of_40000_square", 2, [] { return OnePixelGif(40000, 40000, 0, 0); }, "too short", GoodGif},
+    {"wmf_largest_record_beyond_the_file", 10, [] { return DataFile("largest_record_2g_words.wmf"); }, "largest record",
+     GoodMetafile},
+    {"wmf_size_beyond_the_file", 10, [] { return DataFile("wide_pen_pie_never_ends.wmf"); }, "truncated", GoodMetafile},
+    {"wmf_renderer_divides_by_zero", 10, [] { return WithTrueSize(DataFile("pattern_brush_divides_by_zero.wmf")); },
+     "renderer failed", GoodMetafile},
+    {"wmf_renderer_never_ends", 10, [] { return WithTrueSize(DataFile("wide_pen_pie_never_ends.wmf")); }, "too long",
+     GoodMetafile},
+};
+
+class KyImageHostileInput : public testing::TestWithParam<Hostile>
+{
+};
+
+TEST_P(KyImageHostileInput, IsRefusedWithinBoundsAndTheCodecStillWorks)
+{
+    const Hostile& c = GetParam();
+    const Bytes bytes = c.make();
+    ASSERT_FALSE(bytes.empty());
+    const auto folder = KyTest::MakeTemporaryFolder("hostile");
+    WriteBytes(folder / "hostile", bytes);
+    const KyTest::ResourceUse before = KyTest::CurrentResourceUse();
+    {
+        CKyImage fromMemory;
+        EXPECT_EQ(fromMemory.Decode(bytes.data(), uint32_t(bytes.size()), c.type), 0);
+        EXPECT_EQ(fromMemory.IsValid(), 0);
+        EXPECT_NE(std::string(fromMemory.GetLastError()).find(c.error), std::string::npos) << fromMemory.GetLastError();
+        // Found by content recognition in a file, refused as well (the error
+        // text is then the last codec's).
+        CKyImage fromFile;
+        EXPECT_EQ(fromFile.Load(Wide(folder / "hostile"), 0), 0);
+        EXPECT_EQ(fromFile.IsValid(), 0);
+        EXPECT_STRNE(fromFile.GetLastError(), "");
+    }
+    const KyTest::ResourceUse after = KyTest::CurrentResourceUse();
+    EXPECT_LT(after.seconds - before.seconds, kHostileSeconds);
+    EXPECT_LT(after.peakBytes - before.peakBytes, kHostileBytes);
+    EXPECT_LT(after.childSeconds - before.childSeconds, kRendererSeconds);
+
+    const Bytes good = c.good();
+    CKyImage image;
+    EXPECT_EQ(image.Decode(good.data(), uint32_t(good.size()), c.type), 1) << image.GetLastError();
+    EXPECT_EQ(image.IsValid(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KyImageHostileInput, testing::ValuesIn(kHostile),
+                         [](const testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+
+// The renderer bounds its own memory: the 4 GB that libwmf asks for on a header
+// the codec would refuse is refused inside the renderer too.
+TEST(KyWmfRenderer, AnAllocationBeyondItsMemoryBoundFails)
+{
+    const std::string program = (KyTest::BinaryDir() / KyImaging::WmfRendering::kProgramName).string();
+    const std::string input = (KyTest::TestDataDir() / "Platform" / "Imaging" / "largest_record_2g_words.wmf").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* const arguments[] = {const_cast<char*>(program.c_str()), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, arguments, environ), 0) << program;
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), KyImaging::WmfRendering::NoMemory);
+    EXPECT_LT(KyTest::CurrentResourceUse().childPeakBytes, KyImaging::WmfRendering::kMemoryBytes);
 }
 
 } // namespace

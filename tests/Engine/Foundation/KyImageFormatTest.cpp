@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 
 using namespace KyImageTest;
 
@@ -247,6 +248,61 @@ TEST(KyImageFormats, Jpeg2000IsLosslessAtQuality100)
     }
 }
 
+// A GIF frame lies on its logical screen at its offset; the rest of the screen
+// has the background index, at every depth (the rows are filled whole). A
+// frame beyond the screen widens the canvas.
+TEST(KyImageFormats, GifFramesLieOnTheirLogicalScreen)
+{
+    struct Case
+    {
+        uint32_t bpp;
+        uint8_t background;
+        uint16_t screenWidth, screenHeight;
+        uint32_t canvasWidth, canvasHeight;
+    };
+    const uint32_t left = 13, top = 9, width = 40, height = 30;
+    const Case cases[] = {
+        {1, 1, 70, 50, 70, 50}, {4, 5, 70, 50, 70, 50}, {8, 200, 70, 50, 70, 50}, {8, 7, 1, 1, 53, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bpp << " bits, screen " << c.screenWidth << " x " << c.screenHeight);
+        CKyImage frame;
+        FillPattern(frame, width, height, c.bpp);
+        uint8_t* buffer = nullptr;
+        int32_t size = 0;
+        ASSERT_EQ(frame.Encode(buffer, size, 2), 1) << frame.GetLastError();
+        std::vector<uint8_t> gif(buffer, buffer + size);
+        CKyImage::FreeMemory(buffer);
+        // Screen size and background; the frame's descriptor follows the colour table.
+        const size_t descriptor = 13 + 3 * (size_t(2) << (gif[10] & 7));
+        ASSERT_EQ(gif.at(descriptor), ',');
+        auto put16 = [&](size_t at, uint32_t v) {
+            gif.at(at) = uint8_t(v);
+            gif.at(at + 1) = uint8_t(v >> 8);
+        };
+        put16(6, c.screenWidth);
+        put16(8, c.screenHeight);
+        gif[11] = c.background;
+        put16(descriptor + 1, left);
+        put16(descriptor + 3, top);
+
+        CKyImage canvas;
+        ASSERT_EQ(canvas.Decode(gif.data(), uint32_t(gif.size()), 2), 1) << canvas.GetLastError();
+        ASSERT_EQ(canvas.GetWidth(), c.canvasWidth);
+        ASSERT_EQ(canvas.GetHeight(), c.canvasHeight);
+        ASSERT_EQ(canvas.GetBpp(), c.bpp);
+        // Rows counted from the top of the screen.
+        for (uint32_t row = 0; row < c.canvasHeight; ++row)
+            for (uint32_t x = 0; x < c.canvasWidth; ++x) {
+                const bool inFrame = x >= left && x < left + width && row >= top && row < top + height;
+                const uint8_t expected =
+                    inFrame ? frame.GetPixelIndex(int32_t(x - left), int32_t(height - 1 - (row - top))) : c.background;
+                ASSERT_EQ(canvas.GetPixelIndex(int32_t(x), int32_t(c.canvasHeight - 1 - row)), expected)
+                    << "at " << x << ", " << row << " from the top";
+            }
+    }
+}
+
 TEST(KyImageFormats, MetafilesAreRendered)
 {
     const auto folder = KyTest::MakeTemporaryFolder("metafile");
@@ -271,6 +327,18 @@ TEST(KyImageFormats, MetafilesAreRendered)
     EXPECT_GT(plain.GetWidth(), 0u);
     EXPECT_TRUE(SameColor(plain.GetPixelColor(int32_t(plain.GetWidth() / 2), int32_t(plain.GetHeight() / 2)),
                           RGBQUAD{0, 255, 0, 0}));
+
+    // A page wider than 4096 pixels is drawn at 4096 on its longer side.
+    const std::vector<uint8_t> wide = GreenRectangleMetafile(true, 20000, 10000);
+    CKyImage large;
+    ASSERT_EQ(large.Decode(wide.data(), uint32_t(wide.size()), 10), 1) << large.GetLastError();
+    EXPECT_EQ(large.GetWidth(), 4096u);
+    EXPECT_EQ(large.GetHeight(), 2048u);
+    const RGBQUAD green{0, 255, 0, 0}, white{255, 255, 255, 0};
+    for (const auto& [x, y, colour] : {std::tuple{1500, 1280, green}, std::tuple{1500, 900, green},
+                                       std::tuple{3500, 1024, white}, std::tuple{4095, 2047, white},
+                                       std::tuple{0, 0, white}})
+        EXPECT_TRUE(SameColor(large.GetPixelColor(x, y), colour)) << x << ", " << y;
 }
 
 TEST(KyImageFormats, CameraRawIsDeveloped)

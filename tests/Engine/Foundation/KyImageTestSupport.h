@@ -249,9 +249,10 @@ inline std::vector<uint8_t> RgbBytes(const CKyImage& image)
     return bytes;
 }
 
-// A placeable metafile 100 x 50 units at 96 units per inch with a green
-// rectangle from (20, 10) to (80, 40) drawn without an outline.
-inline std::vector<uint8_t> GreenRectangleMetafile(bool placeable)
+// A placeable metafile width x height units at 96 units per inch with a green
+// rectangle over the middle three fifths of each side, drawn without an
+// outline: from (20, 10) to (80, 40) at 100 x 50.
+inline std::vector<uint8_t> GreenRectangleMetafile(bool placeable, uint16_t width = 100, uint16_t height = 50)
 {
     std::vector<uint8_t> records;
     auto word = [](std::vector<uint8_t>& out, uint32_t v) {
@@ -267,16 +268,17 @@ inline std::vector<uint8_t> GreenRectangleMetafile(bool placeable)
             word(records, p);
     };
     record(0x020B, {0, 0});                  // window origin
-    record(0x020C, {50, 100});               // window extent: height, width
+    record(0x020C, {height, width});         // window extent
     record(0x02FC, {0, 0xFF00, 0x0000, 0});  // solid brush of colour 0x0000FF00 (green)
     record(0x012D, {0});                     // select it
     record(0x02FA, {5, 0, 0, 0, 0});         // null pen
     record(0x012D, {1});
-    record(0x041B, {40, 80, 10, 20});        // rectangle: bottom, right, top, left
+    record(0x041B, {uint16_t(height * 4 / 5), uint16_t(width * 4 / 5), uint16_t(height / 5),
+                    uint16_t(width / 5)}); // rectangle: bottom, right, top, left
     record(0x0000, {});                      // end
     std::vector<uint8_t> file;
     if (placeable) {
-        const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 96, 0, 0};
+        const uint16_t head[10] = {0xCDD7, 0x9AC6, 0, 0, 0, width, height, 96, 0, 0};
         uint16_t checksum = 0;
         for (uint16_t w : head)
             checksum ^= w;

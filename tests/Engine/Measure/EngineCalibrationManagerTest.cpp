@@ -341,6 +341,77 @@ TEST(EngineCalibrationManagerTest, RefusedImportsChangeNothing)
     }
 }
 
+// An import file under the size limit whose stored set count is in the
+// millions: the count is refused, or the sets that are not there are never
+// made, so the import costs about what its text does.
+TEST(EngineCalibrationManagerTest, HostileSetCountsAreRefusedWithinBounds)
+{
+    KyTest::UseTemporaryAppData();
+    CEngineCalibrationManager* store = EngineCalibrationManager();
+    FillStore(*store);
+    ASSERT_EQ(store->Save(), 1);
+    const std::string archive = KyTest::ReadFile(ArchiveFile());
+    const auto folder = KyTest::MakeTemporaryFolder("counted");
+    // The set count is the seventeenth token (after the names, the unit and the
+    // array's preambles); the file is padded with spaces before its line end.
+    auto counted = [&](const std::string& count, std::size_t size) {
+        std::string bytes = archive.substr(0, archive.size() - 2);
+        std::size_t at = 0;
+        for (int token = 0; token < 16; ++token)
+            at = bytes.find(' ', at) + 1;
+        EXPECT_EQ(bytes.substr(at, 2), "2 ");
+        bytes.replace(at, 1, count);
+        return bytes + std::string(size - bytes.size() - 2, ' ') + "\r\n";
+    };
+    // Millions of sets of 72 bytes each would need 0.5 to 1.1 GB more; the text
+    // itself takes some 180 MiB at its peak (400 MiB under the address
+    // sanitizer, whose quarantine keeps freed blocks).
+    constexpr uint64_t kBytes = uint64_t(640) << 20;
+    constexpr double kSeconds = 10.0;
+    const KyTest::ResourceUse before = KyTest::CurrentResourceUse();
+    for (const char* count : {"15900000", "7900000"}) {
+        SCOPED_TRACE(count);
+        KyTest::WriteFile(folder / "counted.mc", counted(count, 16000000));
+        EXPECT_EQ(store->ImportFile(KyFolders::FromPath(folder / "counted.mc")), 0);
+        ExpectFilled(*store);
+        EXPECT_EQ(KyTest::ReadFile(ArchiveFile()), archive);
+    }
+    const KyTest::ResourceUse after = KyTest::CurrentResourceUse();
+    EXPECT_LT(after.peakBytes - before.peakBytes, kBytes);
+    EXPECT_LT(after.seconds - before.seconds, kSeconds);
+
+    // The same file with its true count is imported: only the count was wrong.
+    KyTest::WriteFile(folder / "padded.mc", counted("2", 16000000));
+    EXPECT_EQ(store->ImportFile(KyFolders::FromPath(folder / "padded.mc")), 1);
+    ExpectFilled(*store);
+}
+
+// Numbers may be written short in an import; stored in full, 300,000 nodes
+// outgrow the settings file's limit. Such an import is refused and the
+// archive stays readable and as it was.
+TEST(EngineCalibrationManagerTest, AnImportTooLargeToStoreIsRefused)
+{
+    KyTest::UseTemporaryAppData();
+    CEngineCalibrationManager* store = EngineCalibrationManager();
+    FillStore(*store);
+    ASSERT_EQ(store->Save(), 1);
+    const std::string archive = KyTest::ReadFile(ArchiveFile());
+    std::string bytes = "22 serialization::archive 12 0 2 0 0 1 A 3 10x 1 0 0 0 0 1 0 0 0 1 A 0 0 0 0 300000 0 0 0";
+    for (int node = 0; node < 300000; ++node)
+        bytes += " 3 10x 1 1 1 1";
+    bytes += " 0\r\n";
+    ASSERT_LT(bytes.size(), CEngineCalibrationManager::kLargestImport);
+    const auto file = KyTest::MakeTemporaryFolder("large") / "large.mc";
+    KyTest::WriteFile(file, bytes);
+    CEngineCalibrationManager read(false);
+    ASSERT_EQ(read.Load(KyFolders::FromPath(file).c_str()), 1) << "the file itself is sound";
+    EXPECT_EQ(read.GetAt(0).GetCountNodes(), 300000);
+
+    EXPECT_EQ(store->ImportFile(KyFolders::FromPath(file)), 0);
+    ExpectFilled(*store);
+    EXPECT_EQ(KyTest::ReadFile(ArchiveFile()), archive);
+}
+
 TEST(EngineCalibrationManagerTest, CancelledDialogsChangeNothing)
 {
     KyTest::UseTemporaryAppData();

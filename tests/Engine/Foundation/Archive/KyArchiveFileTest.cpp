@@ -6,9 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/serialization/vector.hpp>
+
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <limits>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +31,44 @@ struct Note
     {
         ar & number;
         KyArchive::SerializeString(ar, text);
+    }
+};
+
+// An allocator that remembers the largest block asked of it and throws
+// std::bad_alloc for blocks above its limit, as an exhausted heap would.
+template <class T>
+struct CountingAllocator
+{
+    using value_type = T;
+
+    CountingAllocator() = default;
+    template <class U>
+    CountingAllocator(const CountingAllocator<U>&)
+    {
+    }
+
+    T* allocate(std::size_t n)
+    {
+        largest = std::max(largest, n);
+        if (n > limit)
+            throw std::bad_alloc();
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) { std::allocator<T>().deallocate(p, n); }
+    bool operator==(const CountingAllocator&) const { return true; }
+
+    static inline std::size_t largest = 0;
+    static inline std::size_t limit = std::numeric_limits<std::size_t>::max();
+};
+
+struct Tally
+{
+    std::vector<int, CountingAllocator<int>> values;
+
+    template <class Archive>
+    void serialize(Archive& ar, const unsigned int /*version*/)
+    {
+        ar & values;
     }
 };
 
@@ -138,4 +183,76 @@ TEST(KyArchiveFileTest, MissingDamagedAndForeignFilesDoNotLoad)
     // Bytes that are no code page 949 text.
     KyTest::WriteFile(folder / "Bytes", "22 serialization::archive 12 0 0 1 0 0 2 \xFF\xFF\r\n");
     EXPECT_FALSE(KyArchive::LoadObject(folder / "Bytes", note, kEngineFormat));
+}
+
+// The file with spaces after its last token, so that it has the given size.
+std::string PaddedTo(std::string bytes, std::size_t size)
+{
+    bytes.insert(bytes.size() - 2, size - bytes.size(), ' ');
+    return bytes;
+}
+
+TEST(KyArchiveFileTest, FilesAboveTheLimitAreNeitherReadNorWritten)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("limit");
+    ASSERT_TRUE(KyArchive::SaveObject(folder / "Note", Note{4, L"kept"}, kEngineFormat));
+    const std::string small = KyTest::ReadFile(folder / "Note");
+    Note note;
+    KyTest::WriteFile(folder / "Largest", PaddedTo(small, KyArchive::kLargestFile));
+    EXPECT_TRUE(KyArchive::LoadObject(folder / "Largest", note, kEngineFormat));
+    EXPECT_EQ(note.text, L"kept");
+    KyTest::WriteFile(folder / "Larger", PaddedTo(small, KyArchive::kLargestFile + 1));
+    EXPECT_FALSE(KyArchive::LoadObject(folder / "Larger", note, kEngineFormat));
+
+    // A file that could not be read again is not written; the old one stays.
+    const std::size_t overhead = small.size() - 4;
+    EXPECT_FALSE(KyArchive::SaveObject(folder / "Note", Note{4, std::wstring(KyArchive::kLargestFile, L'x')}, kEngineFormat));
+    EXPECT_EQ(KyTest::ReadFile(folder / "Note"), small);
+    ASSERT_TRUE(KyArchive::SaveObject(folder / "Note", Note{4, std::wstring(KyArchive::kLargestFile - overhead - 8, L'x')},
+                                      kEngineFormat));
+    EXPECT_TRUE(KyArchive::LoadObject(folder / "Note", note, kEngineFormat));
+}
+
+// A stored count is no reason to allocate: a vector grows by the elements that
+// are there, and a count that the rest of the file cannot hold is refused.
+TEST(KyArchiveFileTest, VectorsGrowOnlyByTheElementsRead)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("counts");
+    const std::string padding(2000, ' ');
+    struct Case
+    {
+        const char* count;
+        bool loads;
+    };
+    // 2000 spaces hold at most about 1000 more tokens.
+    const Case cases[] = {{"3", true}, {"1000", false}, {"1500", false}, {"18446744073709551615", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        KyTest::WriteFile(folder / "Tally",
+                          std::string("22 serialization::archive 12 0 0 0 0 ") + c.count + " 0 5 6 7" + padding + "\r\n");
+        CountingAllocator<int>::largest = 0;
+        Tally read;
+        EXPECT_EQ(KyArchive::LoadObject(folder / "Tally", read, kEngineFormat), c.loads);
+        EXPECT_LE(CountingAllocator<int>::largest, 4u);
+        if (c.loads) {
+            EXPECT_EQ(std::vector<int>(read.values.begin(), read.values.end()), (std::vector<int>{5, 6, 7}));
+        }
+    }
+}
+
+// Memory running out while a file is read refuses the read like a damaged
+// file, instead of escaping to the caller.
+TEST(KyArchiveFileTest, AnAllocationFailureIsARefusedRead)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("nomemory");
+    Tally written;
+    for (int i = 0; i < 100; ++i)
+        written.values.push_back(i);
+    ASSERT_TRUE(KyArchive::SaveObject(folder / "Tally", written, kEngineFormat));
+    Tally read;
+    CountingAllocator<int>::limit = 16;
+    EXPECT_FALSE(KyArchive::LoadObject(folder / "Tally", read, kEngineFormat));
+    CountingAllocator<int>::limit = std::numeric_limits<std::size_t>::max();
+    ASSERT_TRUE(KyArchive::LoadObject(folder / "Tally", read, kEngineFormat));
+    EXPECT_EQ(read.values, written.values);
 }
