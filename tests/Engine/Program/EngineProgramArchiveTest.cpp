@@ -153,3 +153,18 @@ TEST(EngineProgramArchiveTest, AFailedWriteReturnsZeroAndKeepsTheOldFile)
     EXPECT_EQ(read.ReadProperty(nullptr), 1);
     ExpectFilled(read);
 }
+
+TEST(EngineProgramArchiveTest, BeforeTheApplicationDataFolderIsKnownNothingIsWrittenAnywhere)
+{
+    ASSERT_EQ(EngineApplicationManager()->GetAppDataPath(), L"");
+    const fs::path current = fs::current_path();
+    const fs::path folder = KyTest::MakeTemporaryFolder("no-app-data");
+    fs::current_path(folder);
+    EXPECT_EQ(FilledProgram().WriteProperty(nullptr), 0);
+    EXPECT_EQ(FilledProgram().WriteProperty(L"Plain"), 0);
+    TestProgram read = FilledProgram();
+    EXPECT_EQ(read.ReadProperty(nullptr), 1);
+    EXPECT_TRUE(read.IsDefault());
+    fs::current_path(current);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
