@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 namespace EngineProgramReportValue {
@@ -67,9 +68,19 @@ std::optional<std::wstring> ChooseFolder(const std::wstring& start)
     if (QThread::currentThread() == app->thread())
         return ChooseFolderOnGuiThread(start);
     // The chooser lives on the GUI thread; this thread waits for the answer.
+    // The answer also passes a lock of ours: Qt's own hand-off is invisible to
+    // the thread sanitizer, as Debian's Qt is not built with it.
+    std::mutex answerMutex;
     std::optional<std::wstring> chosen;
     QMetaObject::invokeMethod(
-        app, [&start, &chosen] { chosen = ChooseFolderOnGuiThread(start); }, Qt::BlockingQueuedConnection);
+        app,
+        [start, &answerMutex, &chosen] {
+            std::optional<std::wstring> answer = ChooseFolderOnGuiThread(start);
+            const std::lock_guard lock(answerMutex);
+            chosen = std::move(answer);
+        },
+        Qt::BlockingQueuedConnection);
+    const std::lock_guard lock(answerMutex);
     return chosen;
 }
 
