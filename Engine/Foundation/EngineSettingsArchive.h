@@ -37,19 +37,25 @@ bool Read(const wchar_t* key, T& object)
 }
 
 // The read of a settings record: the record takes what was read only when the
-// whole archive could be read, and its defaults (DefaultProperty) otherwise.
-// 0 for a null key, the record untouched; else 1.
-template <class T>
-int ReadRecord(const wchar_t* key, T& record)
+// whole archive could be read and `acceptable` holds for it, and its defaults
+// (DefaultProperty) otherwise. 0 for a null key, the record untouched; else 1.
+template <class T, class Check>
+int ReadRecord(const wchar_t* key, T& record, Check&& acceptable)
 {
     if (!key)
         return 0;
     T read(record);
-    if (Read(key, read))
+    if (Read(key, read) && acceptable(static_cast<const T&>(read)))
         record = read;
     else
         record.DefaultProperty();
     return 1;
+}
+
+template <class T>
+int ReadRecord(const wchar_t* key, T& record)
+{
+    return ReadRecord(key, record, [](const T&) { return true; });
 }
 
 } // namespace EngineSettingsArchive
