@@ -27,8 +27,8 @@ constexpr uint32_t kHasDepth = 0x20000;
 constexpr int kKneeStart = 192;
 // InStack's channel minimum starts here, so an offset never exceeds it.
 constexpr float kStackMinimumStart = 105.0f;
-// Columns that one worker gathers at a time in the column pass: 8 complex
-// values fill one cache line of a row.
+// Columns that one worker gathers at a time in the column pass: few passes
+// over the rows, and the gathered block still fits a core's cache.
 constexpr int kColumnBlock = 8;
 
 // A float clamped into lo .. hi before it becomes an int, so that no value
@@ -93,6 +93,35 @@ struct WorkerPlans
         return true;
     }
 };
+
+namespace {
+
+// Worker `share` of `shares` transforms one contiguous range of the H / 2 + 1
+// columns, a block of columns at a time: each row then gives whole cache lines,
+// and no two workers write into the same line but at the ends of their ranges.
+void TransformColumns(WorkerPlans& plan, kiss_fft_cpx* spectrum, int nW, int columns, int share, int shares,
+                      bool inverse)
+{
+    const int end = int(int64_t(columns) * (share + 1) / shares);
+    for (int first = int(int64_t(columns) * share / shares); first < end; first += kColumnBlock) {
+        const int count = std::min(kColumnBlock, end - first);
+        for (int x = 0; x < nW; ++x) {
+            const kiss_fft_cpx* row = spectrum + int64_t(x) * columns + first;
+            for (int c = 0; c < count; ++c)
+                plan.columns[size_t(c) * nW + x] = row[c];
+        }
+        for (int c = 0; c < count; ++c)
+            kiss_fft(inverse ? plan.columnInverse : plan.columnForward, &plan.columns[size_t(c) * nW],
+                     &plan.results[size_t(c) * nW]);
+        for (int x = 0; x < nW; ++x) {
+            kiss_fft_cpx* row = spectrum + int64_t(x) * columns + first;
+            for (int c = 0; c < count; ++c)
+                row[c] = plan.results[size_t(c) * nW + x];
+        }
+    }
+}
+
+} // namespace
 
 struct CEngineImageProcessCombineDFT::TransformPlans
 {
@@ -305,21 +334,8 @@ void CEngineImageProcessCombineDFT::Forward(float* array)
             kiss_fftr(plan.rowForward, plan.row.data(), reinterpret_cast<kiss_fft_cpx*>(line));
         }
     });
-    const int blocks = (columns + kColumnBlock - 1) / kColumnBlock;
     CombineWorkers::Run(workers, [&](int start, int step) {
-        WorkerPlans& plan = *plans[start];
-        for (int b = start; b < blocks; b += step) {
-            const int first = b * kColumnBlock;
-            const int count = std::min(kColumnBlock, columns - first);
-            for (int x = 0; x < nW; ++x)
-                for (int c = 0; c < count; ++c)
-                    plan.columns[size_t(c) * nW + x] = spectrum[int64_t(x) * columns + first + c];
-            for (int c = 0; c < count; ++c)
-                kiss_fft(plan.columnForward, &plan.columns[size_t(c) * nW], &plan.results[size_t(c) * nW]);
-            for (int x = 0; x < nW; ++x)
-                for (int c = 0; c < count; ++c)
-                    spectrum[int64_t(x) * columns + first + c] = plan.results[size_t(c) * nW + x];
-        }
+        TransformColumns(*plans[start], spectrum, nW, columns, start, step, false);
     });
 }
 
@@ -332,21 +348,8 @@ void CEngineImageProcessCombineDFT::Inverse(float* array)
     auto* spectrum = reinterpret_cast<kiss_fft_cpx*>(array);
     const unsigned workers = static_cast<unsigned>(m_plans->workers.size());
     auto& plans = m_plans->workers;
-    const int blocks = (columns + kColumnBlock - 1) / kColumnBlock;
     CombineWorkers::Run(workers, [&](int start, int step) {
-        WorkerPlans& plan = *plans[start];
-        for (int b = start; b < blocks; b += step) {
-            const int first = b * kColumnBlock;
-            const int count = std::min(kColumnBlock, columns - first);
-            for (int x = 0; x < nW; ++x)
-                for (int c = 0; c < count; ++c)
-                    plan.columns[size_t(c) * nW + x] = spectrum[int64_t(x) * columns + first + c];
-            for (int c = 0; c < count; ++c)
-                kiss_fft(plan.columnInverse, &plan.columns[size_t(c) * nW], &plan.results[size_t(c) * nW]);
-            for (int x = 0; x < nW; ++x)
-                for (int c = 0; c < count; ++c)
-                    spectrum[int64_t(x) * columns + first + c] = plan.results[size_t(c) * nW + x];
-        }
+        TransformColumns(*plans[start], spectrum, nW, columns, start, step, true);
     });
     CombineWorkers::Run(workers, [&](int start, int step) {
         WorkerPlans& plan = *plans[start];
