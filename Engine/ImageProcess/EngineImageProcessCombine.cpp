@@ -272,6 +272,13 @@ int CEngineImageProcessCombine::WriteOutputPicture(CKyImage* output)
 
 int CEngineImageProcessCombine::InitializeMemory()
 {
+    // Called again on a loaded store: its blocks and files go first.
+    if (m_blockCount != 0 || m_pack) {
+        const int width = m_width, height = m_height;
+        FreeMemory();
+        m_width = width;
+        m_height = height;
+    }
     namebuffers();
     m_nW = UpSize(m_width);
     m_nH = UpSize(m_height);
@@ -426,6 +433,13 @@ int CEngineImageProcessCombine::CopyBuffer(int from, int to)
     return 1;
 }
 
+// Every block is held by a locked slot, or no victim's swap file could be written.
+void CEngineImageProcessCombine::ShowNoBlock() const
+{
+    ShowMessage(m_failedWrite.empty() ? std::wstring(L"Out of slots")
+                                      : L"Failed to write the swap file " + m_failedWrite);
+}
+
 // Gives up the slot's block, if it has one, without touching its record's name.
 void CEngineImageProcessCombine::ReleaseBlock(int slot)
 {
@@ -443,8 +457,7 @@ void* CEngineImageProcessCombine::NewBuffer(int slot)
     ReleaseBlock(slot);
     const int index = LocateFreeSlot();
     if (index < 0) {
-        ShowMessage(m_failedWrite.empty() ? std::wstring(L"Out of slots")
-                                          : L"Failed to write the swap file " + m_failedWrite);
+        ShowNoBlock();
         return nullptr;
     }
     CEngineImageProcessCombineBLOCK& block = m_blocks[index];
@@ -473,8 +486,7 @@ void* CEngineImageProcessCombine::GetBufferFile(int slot)
         const int index = LocateFreeSlot();
         --s.locks;
         if (index < 0) {
-            ShowMessage(m_failedWrite.empty() ? std::wstring(L"Out of slots")
-                                              : L"Failed to write the swap file " + m_failedWrite);
+            ShowNoBlock();
             return nullptr;
         }
         CEngineImageProcessCombineBLOCK& block = m_blocks[index];

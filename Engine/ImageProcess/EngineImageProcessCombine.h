@@ -201,6 +201,7 @@ private:
     bool EnsureSwapFolder() const;
     unsigned LaneWorkers() const;
     static void ShowMessage(const std::wstring& text);
+    void ShowNoBlock() const;
 
     std::wstring m_workFolder;
     unsigned m_threads = 1;

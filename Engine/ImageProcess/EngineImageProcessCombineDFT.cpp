@@ -365,17 +365,29 @@ void CEngineImageProcessCombineDFT::Inverse(float* array)
     });
 }
 
+// After a transform the arrays hold exactly one kind of data.
+void CEngineImageProcessCombineDFT::MarkOnly(int& state)
+{
+    m_singleSpectrum = m_colourSpectra = m_singleSpatial = m_colourSpatial = 0;
+    state = 1;
+}
+
+void CEngineImageProcessCombineDFT::TransformColour(void (CEngineImageProcessCombineDFT::*step)(float*), float* red,
+                                                    float* green, float* blue, int monochrome)
+{
+    (this->*step)(red);
+    if (!monochrome) {
+        (this->*step)(green);
+        (this->*step)(blue);
+    }
+}
+
 void CEngineImageProcessCombineDFT::TransformIn(float* red, float* green, float* blue, int monochrome)
 {
     if (!m_colourSpatial || !m_plansPresent)
         return;
-    Forward(red);
-    if (!monochrome) {
-        Forward(green);
-        Forward(blue);
-    }
-    m_colourSpectra = 1;
-    m_singleSpectrum = m_singleSpatial = m_colourSpatial = 0;
+    TransformColour(&CEngineImageProcessCombineDFT::Forward, red, green, blue, monochrome);
+    MarkOnly(m_colourSpectra);
 }
 
 void CEngineImageProcessCombineDFT::TransformIn1(float* array)
@@ -383,21 +395,15 @@ void CEngineImageProcessCombineDFT::TransformIn1(float* array)
     if (!m_singleSpatial || !m_plansPresent)
         return;
     Forward(array);
-    m_singleSpectrum = 1;
-    m_colourSpectra = m_singleSpatial = m_colourSpatial = 0;
+    MarkOnly(m_singleSpectrum);
 }
 
 void CEngineImageProcessCombineDFT::TransformOut(float* red, float* green, float* blue, int monochrome)
 {
     if (!m_colourSpectra || !m_plansPresent)
         return;
-    Inverse(red);
-    if (!monochrome) {
-        Inverse(green);
-        Inverse(blue);
-    }
-    m_colourSpatial = 1;
-    m_singleSpectrum = m_colourSpectra = m_singleSpatial = 0;
+    TransformColour(&CEngineImageProcessCombineDFT::Inverse, red, green, blue, monochrome);
+    MarkOnly(m_colourSpatial);
 }
 
 void CEngineImageProcessCombineDFT::TransformOut1(float* array)
@@ -405,8 +411,7 @@ void CEngineImageProcessCombineDFT::TransformOut1(float* array)
     if (!m_singleSpectrum || !m_plansPresent)
         return;
     Inverse(array);
-    m_singleSpatial = 1;
-    m_singleSpectrum = m_colourSpectra = m_colourSpatial = 0;
+    MarkOnly(m_singleSpatial);
 }
 
 void CEngineImageProcessCombineDFT::ScaleSpectrum(const float* mask, float* spectrum) const

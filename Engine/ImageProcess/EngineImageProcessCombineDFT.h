@@ -147,6 +147,9 @@ private:
     unsigned Workers() const;
     void Forward(float* array);
     void Inverse(float* array);
+    void TransformColour(void (CEngineImageProcessCombineDFT::*step)(float*), float* red, float* green, float* blue,
+                         int monochrome);
+    void MarkOnly(int& state);
     void ScaleSpectrum(const float* mask, float* spectrum) const;
     template <class Value>
     void BuildMask(float* mask, Value value);
