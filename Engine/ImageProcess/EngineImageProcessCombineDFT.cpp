@@ -52,8 +52,6 @@ int Knee(int v)
     return v < kKneeStart ? v : v - (v - 184) / 8;
 }
 
-} // namespace
-
 // Plans and scratch rows of one worker: KISS FFT's real plans keep a work
 // buffer inside, so no two threads may share one.
 struct WorkerPlans
@@ -93,8 +91,6 @@ struct WorkerPlans
         return true;
     }
 };
-
-namespace {
 
 // Worker `share` of `shares` transforms one contiguous range of the H / 2 + 1
 // columns, a block of columns at a time: each row then gives whole cache lines,
