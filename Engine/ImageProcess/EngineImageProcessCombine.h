@@ -1,0 +1,293 @@
+#pragma once
+// CEngineImageProcessCombine: the multi-focus combiner. It merges a focus stack
+// (up to 100 pictures of one scene at different focus positions) into one
+// picture that is sharp everywhere. This class holds the frames and the work
+// of a combination: 136 numbered work buffers (slots) of one size, kept in at
+// most 136 memory blocks taken from a memory budget, with the rest of the work
+// swapped out to ".czb" files in "CombineWork" under the work folder; the rule
+// that spreads a step over worker threads (CombineWorkers); the conversion of
+// the result slot into a picture; and the frequency-domain object (m_dft).
+// The combining methods start with PrepareImageBuffer and end with
+// WriteOutputPicture.
+//
+// Slot buffers are (W + 16) x (H + 16) 32-bit words; the pictures sit in the
+// W x H work area, row r at word r x W, centred at the image offset. A work
+// word is blue, green, red and a flag byte (1 a real pixel, 2 empty).
+//
+// A combiner belongs to the thread that made it. It takes no locks: its
+// workers write only rows of buffers that the calling thread holds, and the
+// calling thread waits until they end. Results: 1 done; -1 no picture, -2 more
+// than 100 pictures, -3 a missing or invalid picture or differing sizes, -4 no
+// memory, no buffer or a swap file that cannot be read or written (after a
+// message).
+
+#include "Engine/EngineExport.h"
+#include "Engine/ImageProcess/CombineWorkers.h"
+#include "Engine/ImageProcess/EngineImageProcessCombineDFT.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CKyImage;
+
+// A work word: blue, green, red, flag (lowest byte first).
+union CEngineImageProcessPIXEL
+{
+    uint32_t value;
+    uint8_t bytes[4];
+};
+
+struct CEngineImageProcessCombineSLOT
+{
+    std::wstring name;
+    // The slot's buffer; null when it is not in memory.
+    void* memory = nullptr;
+    // Index into the block table; -1 when none.
+    int block = -1;
+    // Number of holders.
+    int locks = 0;
+    // Eviction order, compared unsigned (see GetBuffer).
+    uint32_t age = 0;
+    // A swap file holds the slot's content.
+    int onFile = 0;
+    // The memory differs from the swap file.
+    int changed = 0;
+    // The frame is left out of the frame list.
+    int hidden = 0;
+};
+
+struct CEngineImageProcessCombineBLOCK
+{
+    // Slot-sized memory; null until it is mapped on first use.
+    void* address = nullptr;
+    // Slot number; -1 when free.
+    int owner = -1;
+    // 1 while the block is only counted in the budget, not yet mapped.
+    int fresh = 0;
+    // 1 while the mapped memory was never handed to a slot (still all zero).
+    int zeroed = 0;
+};
+
+class ENGINE_API CEngineImageProcessCombine
+{
+public:
+    static constexpr int kSlots = 136;
+    static constexpr int kMaxFrames = 100;
+    static constexpr int kLeastBlocks = 7;
+    // The largest side that UpSize can pad.
+    static constexpr int kMaxSide = 16380;
+    static constexpr uint32_t kEmptyPixel = 0x02000000;
+
+    // Slot numbers.
+    static constexpr int kSlotOut = 100;
+    static constexpr int kSlotPicture = 101;
+    static constexpr int kSlotBackup = 102;
+    static constexpr int kSlotDepth = 103;
+    static constexpr int kSlotSavedDepth = 104;
+    static constexpr int kSlotDftRed = 105;
+    static constexpr int kSlotDftGreen = 106;
+    static constexpr int kSlotDftBlue = 107;
+    static constexpr int kSlotDftRedStore = 108;
+    static constexpr int kSlotDftGreenStore = 109;
+    static constexpr int kSlotDftBlueStore = 110;
+    static constexpr int kSlotDftFilter = 111;
+    static constexpr int kSlotFirstPyramid = 112;
+    static constexpr int kSlotGrab = 127;
+    static constexpr int kSlotFirstTemp = 128;
+
+    // The name of a slot that was never named or was reset.
+    static const wchar_t* const kNotInitialized;
+
+    CEngineImageProcessCombine(int threads, const std::wstring& workFolder);
+    ~CEngineImageProcessCombine();
+    CEngineImageProcessCombine(const CEngineImageProcessCombine&) = delete;
+    CEngineImageProcessCombine& operator=(const CEngineImageProcessCombine&) = delete;
+
+    // --- frames ------------------------------------------------------------------
+    // Checks the pictures and loads them into frame slots 0 .. n - 1: -1 for
+    // none, -2 for more than 100, -3 for a null or invalid picture or one whose
+    // size differs from the first's, -4 for sides above 16380 (all before any
+    // allocation) or when memory or a buffer cannot be had; else 1.
+    int PrepareImageBuffer(std::vector<CKyImage*>& frames);
+    // The result slot (100) as a new 24-bit picture of the frames' size: 1, or
+    // -3 for a null output, -4 when the slot or the picture cannot be had.
+    int WriteOutputPicture(CKyImage* output);
+    int InitializeMemory();
+    void FreeMemory();
+
+    // --- slot store --------------------------------------------------------------
+    // The slot's buffer, locked once more; null (after a message) when no block
+    // can be had or its swap file cannot be read, and for a slot number out of
+    // range.
+    void* GetBuffer(int slot);
+    // Marks the slot changed and releases one lock.
+    void UpdateBuffer(int slot);
+    // Releases one lock.
+    void FreeBuffer(int slot);
+    // Copies the whole slot; 1, or 0 when either slot cannot be had.
+    int CopyBuffer(int from, int to);
+    void* NewBuffer(int slot);
+    void* GetBufferFile(int slot);
+    // Writes a changed slot to its swap file: 1 when written (or not changed).
+    int SaveBuffer(int slot, const std::wstring& extension);
+    // A block index for a slot to take, -1 when every block is held.
+    int LocateFreeSlot();
+    void RemoveBuffer(int slot);
+    void ResetBuffer(int slot);
+    void refresh_used_list();
+    void namebuffers();
+    static int UpSize(int n);
+    // Deletes the swap files and their folder.
+    void delete_work();
+
+    // --- swap file coder -----------------------------------------------------------
+    // Writes the slot memory (SlotSize bytes) to an open file: 1, or 0 when
+    // the file cannot be written. The memory is left as it was.
+    int writepfile(int fd, const void* memory);
+    // Reads an open swap file into the slot memory: 1, or 0 for anything that
+    // is not a whole, well-formed swap file of this slot size.
+    int readpfile(int fd, void* memory);
+    // Codes byte lane `lane` of a buffer of `end` bytes into at most capacity
+    // bytes; the code length, or -1 when it does not fit.
+    static int64_t wpf(int lane, int64_t end, uint8_t* code, int64_t capacity, const uint8_t* buffer);
+    // Decodes exactly length bytes of code into byte lane `lane` of a buffer of
+    // `end` bytes; false unless the code yields the whole lane and no more.
+    static bool rpf(int lane, int64_t end, const uint8_t* code, int64_t length, uint8_t* buffer);
+
+    // --- work split ------------------------------------------------------------------
+    // The worker count of a step over a width x height buffer.
+    unsigned Workers(int64_t width, int64_t height) const;
+    // Runs work(start, step) over the workers of a width x height step.
+    void RunSplit(int64_t width, int64_t height, const CombineWorkers::Work& work) const;
+
+    // --- state ---------------------------------------------------------------------------
+    // Lowers the memory budget for blocks (bytes; 0 for the system's); takes
+    // effect at the next PrepareImageBuffer.
+    void SetMemoryBudget(uint64_t bytes) { m_budgetLimit = bytes; }
+    // Half the available memory, or of a lower cgroup limit.
+    static uint64_t SystemMemoryBudget();
+    // Bytes of one slot for a picture of the given size.
+    static int64_t SlotSizeFor(int width, int height);
+    unsigned GetThreadCount() const { return m_threads; }
+    const std::wstring& GetWorkFolder() const { return m_workFolder; }
+    int GetWidth() const { return m_width; }
+    int GetHeight() const { return m_height; }
+    int GetPaddedWidth() const { return m_nW; }
+    int GetPaddedHeight() const { return m_nH; }
+    int GetImageOffset() const { return m_offset; }
+    int64_t GetSlotSize() const { return m_slotSize; }
+    int GetBlockCount() const { return m_blockCount; }
+    int GetFrameCount() const { return m_frameCount; }
+    int GetActiveFrame() const { return m_activeFrame; }
+    const std::vector<int>& GetFrameList() const { return m_frameList; }
+    const CEngineImageProcessCombineSLOT& GetSlot(int slot) const { return m_slots.at(slot); }
+    const CEngineImageProcessCombineBLOCK& GetBlock(int block) const { return m_blocks.at(block); }
+    // The swap file of a slot (empty without a work folder).
+    std::wstring SwapFilePath(int slot, const std::wstring& extension = L"czb") const;
+    CEngineImageProcessCombineDFT& GetDFT() { return m_dft; }
+
+    // The embedded frequency-domain object, whose parameters the methods set.
+    CEngineImageProcessCombineDFT m_dft;
+
+private:
+    int ChooseVictim(bool allowChanged, const std::array<bool, kSlots>& refused) const;
+    int TakeFreshBlock();
+    void ReleaseLock(int slot);
+    void ReleaseBlock(int slot);
+    void LoadFrame(CKyImage& picture, uint32_t* words) const;
+    bool EnsureSwapFolder() const;
+    unsigned LaneWorkers() const;
+    static void ShowMessage(const std::wstring& text);
+    void ShowNoBlock() const;
+
+    std::wstring m_workFolder;
+    unsigned m_threads = 1;
+    int m_width = 0;
+    int m_height = 0;
+    int m_nW = 0;
+    int m_nH = 0;
+    int64_t m_slotSize = 0;
+    int m_blockCount = 0;
+    uint64_t m_budgetLimit = 0;
+    // Work area of the swap file coder: 5 / 4 of a slot.
+    std::unique_ptr<uint8_t[]> m_pack;
+    int64_t m_packSize = 0;
+    int m_offset = 0;
+    uint32_t m_emptyPixel = kEmptyPixel;
+    std::array<CEngineImageProcessCombineSLOT, kSlots> m_slots;
+    std::array<CEngineImageProcessCombineBLOCK, kSlots> m_blocks;
+    // Slot numbers of the frames that take part, in order.
+    std::vector<int> m_frameList;
+    // The frame that single-frame operations work on, and the number of frame
+    // slots in use (also the next free frame slot).
+    int m_activeFrame = 0;
+    int m_frameCount = 0;
+    // The swap file that last failed to be written, for the message.
+    std::wstring m_failedWrite;
+
+    // State of the combining methods, set at construction.
+    // Pyramid stacking: level count, weights and the number of levels to use.
+    int m_pyramidLevels = 0;
+    int m_pyramidP1 = 100;
+    int m_pyramidP2 = 100;
+    int m_pyramidP3 = 100;
+    int m_pyramidUseLevels = 100;
+    // Frequency-domain editing: current command, sub-mode, saved sub-mode,
+    // filter code, monochrome flag, first-edit and refresh flags.
+    int m_currentCommand = 0;
+    int m_subMode = 1;
+    int m_savedSubMode = 1;
+    int m_filterCode = 0;
+    int m_monochrome = 0;
+    uint8_t m_firstEdit = 1;
+    uint8_t m_refresh = 1;
+};
+
+// A checked hold of one slot: the buffer, locked while the hold lives. A hold
+// whose buffer could not be had is false, so that a method ends with -4;
+// whatever it held before is released on the way out. A hold for writing
+// releases the slot marked changed.
+class CombineSlotHold
+{
+public:
+    enum Access
+    {
+        Read,
+        Write,
+    };
+
+    CombineSlotHold(CEngineImageProcessCombine& combine, int slot, Access access)
+        : m_combine(&combine), m_slot(slot), m_access(access), m_memory(combine.GetBuffer(slot))
+    {
+    }
+    ~CombineSlotHold() { Release(); }
+    CombineSlotHold(const CombineSlotHold&) = delete;
+    CombineSlotHold& operator=(const CombineSlotHold&) = delete;
+
+    explicit operator bool() const { return m_memory != nullptr; }
+    uint32_t* Words() const { return static_cast<uint32_t*>(m_memory); }
+    float* Floats() const { return static_cast<float*>(m_memory); }
+    int32_t* Ints() const { return static_cast<int32_t*>(m_memory); }
+    int Slot() const { return m_slot; }
+
+    // Releases the slot now (marked changed for writing); the hold is false after.
+    void Release()
+    {
+        if (!m_memory)
+            return;
+        if (m_access == Write)
+            m_combine->UpdateBuffer(m_slot);
+        else
+            m_combine->FreeBuffer(m_slot);
+        m_memory = nullptr;
+    }
+
+private:
+    CEngineImageProcessCombine* m_combine;
+    int m_slot;
+    Access m_access;
+    void* m_memory;
+};
