@@ -2,7 +2,7 @@
 
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulatorSetup.h"
 #include "Optiren/OptirenResource.h"
-#include "Optiren/ScopedResourceModule.h"
+#include "Platform/Ui/ScopedResourceModule.h"
 #include "Platform/Folders/KyFolders.h"
 #include "Platform/Ui/KyMessageBox.h"
 #include "tests/Optiren/TestVideoDevice.h"

@@ -1,0 +1,29 @@
+#include "Dantrel/DantrelResource.h"
+
+#include "Platform/Folders/KyFolders.h"
+#include "Platform/Ui/ModuleResources.h"
+
+namespace DantrelResource {
+
+ModuleResources& Resources()
+{
+    static ModuleResources resources(L"Dantrel", KyFolders::ModuleFolder(reinterpret_cast<const void*>(&Resources)));
+    return resources;
+}
+
+QString Text(std::wstring_view id)
+{
+    return QString::fromStdWString(Resources().String(id));
+}
+
+ScopedCurrentModule::ScopedCurrentModule(const ScopedResourceModule* module)
+    : m_previous(Resources().SetCurrentModule(module))
+{
+}
+
+ScopedCurrentModule::~ScopedCurrentModule()
+{
+    Resources().SetCurrentModule(m_previous);
+}
+
+} // namespace DantrelResource
