@@ -2,6 +2,8 @@
 
 #include "Platform/Serial/KySerialPort.h"
 
+#include <algorithm>
+#include <atomic>
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/error.hpp>
 #include <boost/asio/io_context.hpp>
@@ -9,15 +11,11 @@
 #include <boost/asio/serial_port.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/system/system_error.hpp>
-
-#include <termios.h>
-
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <termios.h>
 #include <thread>
 #include <vector>
 
@@ -59,22 +57,35 @@ std::optional<int> PortNumberOf(const std::string& name)
 // Sets the line as the options ask; an empty code when every setting stuck.
 boost::system::error_code SetLine(int fd, unsigned int baudRate, serial_port_base::parity parity,
                                   serial_port_base::character_size characterSize,
-                                  serial_port_base::flow_control flowControl, serial_port_base::stop_bits stopBits)
+                                  serial_port_base::flow_control flowControl,
+                                  serial_port_base::stop_bits stopBits)
 {
     KySerial::LineSettings line;
     line.baudRate = baudRate;
     switch (parity.value()) {
-    case serial_port_base::parity::none: line.parity = KySerial::Parity::None; break;
-    case serial_port_base::parity::odd: line.parity = KySerial::Parity::Odd; break;
-    case serial_port_base::parity::even: line.parity = KySerial::Parity::Even; break;
+    case serial_port_base::parity::none:
+        line.parity = KySerial::Parity::None;
+        break;
+    case serial_port_base::parity::odd:
+        line.parity = KySerial::Parity::Odd;
+        break;
+    case serial_port_base::parity::even:
+        line.parity = KySerial::Parity::Even;
+        break;
     }
     line.dataBits = static_cast<int>(characterSize.value());
     line.softwareFlowControl = flowControl.value() == serial_port_base::flow_control::software;
     line.hardwareFlowControl = flowControl.value() == serial_port_base::flow_control::hardware;
     switch (stopBits.value()) {
-    case serial_port_base::stop_bits::one: line.stopBits = KySerial::StopBits::One; break;
-    case serial_port_base::stop_bits::onepointfive: line.stopBits = KySerial::StopBits::OnePointFive; break;
-    case serial_port_base::stop_bits::two: line.stopBits = KySerial::StopBits::Two; break;
+    case serial_port_base::stop_bits::one:
+        line.stopBits = KySerial::StopBits::One;
+        break;
+    case serial_port_base::stop_bits::onepointfive:
+        line.stopBits = KySerial::StopBits::OnePointFive;
+        break;
+    case serial_port_base::stop_bits::two:
+        line.stopBits = KySerial::StopBits::Two;
+        break;
     }
     // A UART has one and a half stop bits only with five data bits.
     if (line.stopBits == KySerial::StopBits::OnePointFive && line.dataBits != 5)
@@ -130,8 +141,7 @@ struct AsyncSerialImpl
     AsyncSerial::ReadCallback readCallback;
 
     // Moves the queue into a new buffer and writes it; the write mutex is held.
-    template <class Handler>
-    void StartWrite(Handler&& handler)
+    template <class Handler> void StartWrite(Handler&& handler)
     {
         writeBufferSize = writeQueue.size();
         writeBuffer.reset(new char[writeBufferSize]);
@@ -142,9 +152,7 @@ struct AsyncSerialImpl
     }
 };
 
-AsyncSerial::AsyncSerial() : m_impl(std::make_unique<AsyncSerialImpl>())
-{
-}
+AsyncSerial::AsyncSerial() : m_impl(std::make_unique<AsyncSerialImpl>()) {}
 
 AsyncSerial::~AsyncSerial()
 {
@@ -157,8 +165,8 @@ AsyncSerial::~AsyncSerial()
 }
 
 void AsyncSerial::Open(const std::string& devname, unsigned int baudRate, serial_port_base::parity parity,
-                       serial_port_base::character_size characterSize, serial_port_base::flow_control flowControl,
-                       serial_port_base::stop_bits stopBits)
+                       serial_port_base::character_size characterSize,
+                       serial_port_base::flow_control flowControl, serial_port_base::stop_bits stopBits)
 {
     if (IsOpen())
         Close();
@@ -293,10 +301,9 @@ void AsyncSerial::RunService()
 
 void AsyncSerial::DoRead()
 {
-    m_impl->session->port.async_read_some(boost::asio::buffer(m_impl->readBuffer),
-                                          [this](const boost::system::error_code& error, size_t count) {
-                                              ReadEnd(error, count);
-                                          });
+    m_impl->session->port.async_read_some(
+        boost::asio::buffer(m_impl->readBuffer),
+        [this](const boost::system::error_code& error, size_t count) { ReadEnd(error, count); });
 }
 
 void AsyncSerial::ReadEnd(const boost::system::error_code& error, size_t count)

@@ -20,7 +20,6 @@
 
 #include <boost/asio/serial_port_base.hpp>
 #include <boost/system/error_code.hpp>
-
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -51,7 +50,8 @@ public:
               boost::asio::serial_port_base::parity parity = boost::asio::serial_port_base::parity(),
               boost::asio::serial_port_base::character_size characterSize =
                   boost::asio::serial_port_base::character_size(),
-              boost::asio::serial_port_base::flow_control flowControl = boost::asio::serial_port_base::flow_control(),
+              boost::asio::serial_port_base::flow_control flowControl =
+                  boost::asio::serial_port_base::flow_control(),
               boost::asio::serial_port_base::stop_bits stopBits = boost::asio::serial_port_base::stop_bits());
     // Returns at once when not open; throws "Error while closing the device"
     // when the error flag is set.

@@ -43,7 +43,8 @@ std::string BufferedAsyncSerial::TakeLine(const std::string& delimiter)
         return {};
     std::lock_guard lock(m_receiveMutex);
     for (;;) {
-        const auto found = std::search(m_receiveBuffer.begin(), m_receiveBuffer.end(), delimiter.begin(), delimiter.end());
+        const auto found =
+            std::search(m_receiveBuffer.begin(), m_receiveBuffer.end(), delimiter.begin(), delimiter.end());
         if (found == m_receiveBuffer.end())
             return {};
         std::string line(m_receiveBuffer.begin(), found);

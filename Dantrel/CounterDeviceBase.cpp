@@ -17,16 +17,16 @@ CCounterDeviceBase::~CCounterDeviceBase() = default;
 
 int CCounterDeviceBase::SaveProperties(const wchar_t* relativePath)
 {
-    const auto file = PropertiesFile(relativePath);
-    return file && DevicePropertiesArchive::Save(*file, m_counterProperties) ? 1 : 0;
+    return SaveWith(relativePath, [this](const auto& file) {
+        return DevicePropertiesArchive::Save(file, m_counterProperties);
+    });
 }
 
 int CCounterDeviceBase::LoadProperties(const wchar_t* relativePath)
 {
-    const auto file = PropertiesFile(relativePath);
-    if (!file || !DevicePropertiesArchive::Load(*file, m_counterProperties))
-        SetDefaultProperties();
-    return 1;
+    return LoadWith(relativePath, [this](const auto& file) {
+        return DevicePropertiesArchive::Load(file, m_counterProperties);
+    });
 }
 
 void CCounterDeviceBase::SetDefaultProperties()
@@ -43,13 +43,9 @@ CSerialDevicePropertiesBase* CCounterDeviceBase::GetProperties()
     return &m_counterProperties;
 }
 
-void CCounterDeviceBase::OnActivate()
-{
-}
+void CCounterDeviceBase::OnActivate() {}
 
-void CCounterDeviceBase::OnReceive(BufferedAsyncSerial* /*port*/)
-{
-}
+void CCounterDeviceBase::OnReceive(BufferedAsyncSerial* /*port*/) {}
 
 std::wstring CCounterDeviceBase::GetCommand(uint32_t /*signal*/)
 {

@@ -16,7 +16,6 @@
 #include "Dantrel/SerialDeviceBase.h"
 
 #include <QSize>
-
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -28,12 +27,12 @@ class DANTREL_API CCounterDeviceBase : public CSerialDeviceBase
 {
 public:
     // Signal bits (the signal of GetCommand and of the manager's SendSignal).
-    static constexpr uint32_t kSignalX = 1;        // zero the X count
+    static constexpr uint32_t kSignalX = 1; // zero the X count
     static constexpr uint32_t kSignalY = 2;
     static constexpr uint32_t kSignalZ = 4;
     static constexpr uint32_t kSignalW = 8;
-    static constexpr uint32_t kSignalAll = 16;     // zero every axis
-    static constexpr uint32_t kSignalPoll = 32;    // request the position
+    static constexpr uint32_t kSignalAll = 16;         // zero every axis
+    static constexpr uint32_t kSignalPoll = 32;        // request the position
     static constexpr uint32_t kSignalParameterA = 64;  // the text holds "%d"
     static constexpr uint32_t kSignalParameterB = 128; // likewise
     static constexpr uint32_t kSignalInitialise = 256; // commands, each ended by '|'

@@ -18,8 +18,7 @@ struct CounterRecord
 {
     CCounterDevicePropertiesBase* properties;
 
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int version)
+    template <class Archive> void serialize(Archive& ar, const unsigned int version)
     {
         if (version < kFirstVersionWithFields)
             return;

@@ -5,16 +5,14 @@
 #include <QApplication>
 #include <QString>
 #include <QThread>
-
 #include <string>
 
 namespace DantrelErrorBox {
 
 namespace {
 
-static_assert(kType
-              == (KyUi::MB_OK | KyUi::MB_ICONEXCLAMATION | KyUi::MB_SYSTEMMODAL | KyUi::MB_SETFOREGROUND
-                  | KyUi::MB_TOPMOST));
+static_assert(kType == (KyUi::MB_OK | KyUi::MB_ICONEXCLAMATION | KyUi::MB_SYSTEMMODAL |
+                        KyUi::MB_SETFOREGROUND | KyUi::MB_TOPMOST));
 
 // The active window is known on the GUI thread only.
 QWidget* ActiveWindow()

@@ -5,9 +5,7 @@
 #include "Platform/Ui/ModuleResources.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 
-DantrelLanguageLibrary::DantrelLanguageLibrary() : m_language(ModuleResources::kKorean)
-{
-}
+DantrelLanguageLibrary::DantrelLanguageLibrary() : m_language(ModuleResources::kKorean) {}
 
 DantrelLanguageLibrary::~DantrelLanguageLibrary() = default;
 

@@ -7,23 +7,14 @@ namespace DantrelResource {
 
 ModuleResources& Resources()
 {
-    static ModuleResources resources(L"Dantrel", KyFolders::ModuleFolder(reinterpret_cast<const void*>(&Resources)));
+    static ModuleResources resources(L"Dantrel",
+                                     KyFolders::ModuleFolder(reinterpret_cast<const void*>(&Resources)));
     return resources;
 }
 
 QString Text(std::wstring_view id)
 {
     return QString::fromStdWString(Resources().String(id));
-}
-
-ScopedCurrentModule::ScopedCurrentModule(const ScopedResourceModule* module)
-    : m_previous(Resources().SetCurrentModule(module))
-{
-}
-
-ScopedCurrentModule::~ScopedCurrentModule()
-{
-    Resources().SetCurrentModule(m_previous);
 }
 
 } // namespace DantrelResource

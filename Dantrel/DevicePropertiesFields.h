@@ -4,7 +4,6 @@
 // loading and saving in the serial archive form.
 
 #include "Dantrel/SerialDevicePropertiesBase.h"
-
 #include "Engine/Foundation/Archive/KyArchiveFile.h"
 #include "Engine/Foundation/Archive/KyArchiveWrappers.h"
 
@@ -28,8 +27,7 @@ void Field(Archive& ar, Object& object, Value (Object::*get)() const, void (Obje
 }
 
 // Port name, baud rate, parity, data bits, flow control and stop bits, as stored.
-template <class Archive>
-void SerialBlock(Archive& ar, CSerialDevicePropertiesBase& properties)
+template <class Archive> void SerialBlock(Archive& ar, CSerialDevicePropertiesBase& properties)
 {
     using P = CSerialDevicePropertiesBase;
     Field(ar, properties, &P::GetCOMPort, &P::SetCOMPort);
@@ -42,8 +40,7 @@ void SerialBlock(Archive& ar, CSerialDevicePropertiesBase& properties)
 
 // The doubles through the archive's map adapter (class version 0); reading
 // replaces what the map held once the whole map is read.
-template <class Archive>
-void DoubleMap(Archive& ar, CSerialDevicePropertiesBase& properties)
+template <class Archive> void DoubleMap(Archive& ar, CSerialDevicePropertiesBase& properties)
 {
     CSerialDevicePropertiesBase::DoubleMap map;
     if constexpr (Archive::is_saving::value)
@@ -61,8 +58,7 @@ bool Save(const std::filesystem::path& file, const Properties& properties)
     return KyArchive::SaveObject(file, record, KyArchive::kSerialFormat);
 }
 
-template <class Record, class Properties>
-bool Load(const std::filesystem::path& file, Properties& properties)
+template <class Record, class Properties> bool Load(const std::filesystem::path& file, Properties& properties)
 {
     Record record{&properties};
     return KyArchive::LoadObject(file, record, KyArchive::kSerialFormat);

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,12 +39,20 @@ public:
     virtual CDantrelManagerDummy* GetOwner();
 
 protected:
+    using ArchiveStep = std::function<bool(const std::filesystem::path& file)>;
+
     void SetName(std::wstring name) { m_strName = std::move(name); }
+    // Saving and loading with a family's own archive: 1 when the save wrote the
+    // file (0 also without a file to write); a load always gives 1, and the
+    // model's defaults when the file could not be read whole.
+    int SaveWith(const wchar_t* relativePath, const ArchiveStep& save);
+    int LoadWith(const wchar_t* relativePath, const ArchiveStep& load);
+
+private:
     // The archive file of a relative path (the name when null); none without an
     // owner, while its folder is unknown, or for a path that leaves the folder.
     std::optional<std::filesystem::path> PropertiesFile(const wchar_t* relativePath);
 
-private:
     std::wstring m_strName;
     CSerialDevicePropertiesBase m_properties;
     // Set by the host's thread, read by the port's I/O thread.

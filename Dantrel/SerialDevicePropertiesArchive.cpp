@@ -12,11 +12,11 @@ struct SerialRecord
 {
     CSerialDevicePropertiesBase* properties;
 
-    template <class Archive>
-    void serialize(Archive& ar, const unsigned int /*version*/)
+    template <class Archive> void serialize(Archive& ar, const unsigned int /*version*/)
     {
         using namespace DevicePropertiesFields;
-        Field(ar, *properties, &CSerialDevicePropertiesBase::IsUseSerial, &CSerialDevicePropertiesBase::SetUseSerial);
+        Field(ar, *properties, &CSerialDevicePropertiesBase::IsUseSerial,
+              &CSerialDevicePropertiesBase::SetUseSerial);
         SerialBlock(ar, *properties);
         DoubleMap(ar, *properties);
     }

@@ -80,9 +80,11 @@ void CSerialDevicePropertiesBase::Copy(const CSerialDevicePropertiesBase& other)
 
 int CSerialDevicePropertiesBase::IsCompareSerial(const CSerialDevicePropertiesBase& other) const
 {
-    const bool same = GetCOMPort() == other.GetCOMPort() && GetBaudRate() == other.GetBaudRate()
-        && GetParityValue() == other.GetParityValue() && GetDataBitsValue() == other.GetDataBitsValue()
-        && GetFlowControlValue() == other.GetFlowControlValue() && GetStopBitsValue() == other.GetStopBitsValue();
+    const bool same = GetCOMPort() == other.GetCOMPort() && GetBaudRate() == other.GetBaudRate() &&
+                      GetParityValue() == other.GetParityValue() &&
+                      GetDataBitsValue() == other.GetDataBitsValue() &&
+                      GetFlowControlValue() == other.GetFlowControlValue() &&
+                      GetStopBitsValue() == other.GetStopBitsValue();
     return same ? 1 : 0;
 }
 

@@ -13,9 +13,8 @@
 
 #include "Dantrel/DantrelExport.h"
 
-#include <boost/asio/serial_port_base.hpp>
-
 #include <atomic>
+#include <boost/asio/serial_port_base.hpp>
 #include <map>
 #include <mutex>
 #include <string>

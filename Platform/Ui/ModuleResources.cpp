@@ -65,3 +65,13 @@ QString ModuleResources::Picture(const QString& name) const
     }
     return QStringLiteral(":/%1/Builtin/%2").arg(QString::fromStdWString(m_module), name);
 }
+
+ModuleResources::ScopedCurrent::ScopedCurrent(ModuleResources& resources, const ScopedResourceModule* module)
+    : m_resources(resources), m_previous(resources.SetCurrentModule(module))
+{
+}
+
+ModuleResources::ScopedCurrent::~ScopedCurrent()
+{
+    m_resources.SetCurrentModule(m_previous);
+}

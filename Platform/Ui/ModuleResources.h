@@ -9,7 +9,6 @@
 #include "Platform/KyPlatformExport.h"
 
 #include <QString>
-
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -49,6 +48,21 @@ public:
     // The resource path of a picture: the current module's when it holds one of
     // that name, else the built-in one.
     QString Picture(const QString& name) const;
+
+    // Makes a module current for its lifetime (a dialog's run) and restores the
+    // previous one afterwards.
+    class KYPLATFORM_API ScopedCurrent
+    {
+    public:
+        ScopedCurrent(ModuleResources& resources, const ScopedResourceModule* module);
+        ScopedCurrent(const ScopedCurrent&) = delete;
+        ScopedCurrent& operator=(const ScopedCurrent&) = delete;
+        ~ScopedCurrent();
+
+    private:
+        ModuleResources& m_resources;
+        const ScopedResourceModule* m_previous;
+    };
 
 private:
     using StringTable = std::map<std::wstring, std::wstring, std::less<>>;

@@ -1,16 +1,13 @@
 #include "Dantrel/AsyncSerial.h"
-
 #include "Platform/Serial/KySerialPort.h"
 #include "tests/Dantrel/DantrelTestSupport.h"
 #include "tests/Dantrel/Simulator/LineInstrumentSimulator.h"
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,8 +44,7 @@ private:
 };
 
 // The message of the error the call throws; empty when it throws none.
-template <class Call>
-std::string SystemErrorOf(Call&& call, boost::system::error_code* code = nullptr)
+template <class Call> std::string SystemErrorOf(Call&& call, boost::system::error_code* code = nullptr)
 {
     try {
         call();
@@ -107,7 +103,8 @@ TEST(AsyncSerialThreadTest, PortNamesAreComAndANumberFromOne)
         EXPECT_EQ(SystemErrorOf([&] { port.Open(name, 9600); }), "") << name;
         EXPECT_TRUE(port.IsOpen()) << name;
     }
-    for (const char* name : {"COM0", "COM", "COM03", "COM3x", "LPT3", "COM-3", "COM99999999999", "", "/dev/ttyS2"}) {
+    for (const char* name :
+         {"COM0", "COM", "COM03", "COM3x", "LPT3", "COM-3", "COM99999999999", "", "/dev/ttyS2"}) {
         AsyncSerial port;
         EXPECT_EQ(SystemErrorOf([&] { port.Open(name, 9600); }), "open: No such file or directory") << name;
         EXPECT_FALSE(port.IsOpen()) << name;
@@ -132,16 +129,17 @@ TEST(AsyncSerialThreadTest, RefusedFramingFailsWithSetOptionAndReleasesThePortAt
         {"seven data bits", 7, serial_port_base::parity::none, serial_port_base::stop_bits::one, dropped},
         {"even parity", 8, serial_port_base::parity::even, serial_port_base::stop_bits::one, dropped},
         {"odd parity", 8, serial_port_base::parity::odd, serial_port_base::stop_bits::two, dropped},
-        {"1.5 stop bits with 8 data bits", 8, serial_port_base::parity::none, serial_port_base::stop_bits::onepointfive,
-         boost::asio::error::operation_not_supported},
+        {"1.5 stop bits with 8 data bits", 8, serial_port_base::parity::none,
+         serial_port_base::stop_bits::onepointfive, boost::asio::error::operation_not_supported},
     };
     AsyncSerial port;
     for (const Case& c : cases) {
         boost::system::error_code code;
         const std::string what = SystemErrorOf(
             [&] {
-                port.Open("COM3", 9600, serial_port_base::parity(c.parity), serial_port_base::character_size(c.dataBits),
-                          serial_port_base::flow_control(), serial_port_base::stop_bits(c.stopBits));
+                port.Open("COM3", 9600, serial_port_base::parity(c.parity),
+                          serial_port_base::character_size(c.dataBits), serial_port_base::flow_control(),
+                          serial_port_base::stop_bits(c.stopBits));
             },
             &code);
         EXPECT_EQ(what, "set_option: " + c.code.message()) << c.what;
@@ -258,7 +256,12 @@ TEST(AsyncSerialThreadTest, WritesBeyondTheQueueBoundAreDroppedWholeAndTheLineGo
     std::this_thread::sleep_for(50ms);
     instrument.SetReading(true);
     port.WriteString("END\r\n");
-    ASSERT_TRUE(WaitUntil([&] { auto r = RequestTexts(instrument); return !r.empty() && r.back() == "END"; }, kWait));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            auto r = RequestTexts(instrument);
+            return !r.empty() && r.back() == "END";
+        },
+        kWait));
 
     const std::vector<std::string> texts = RequestTexts(instrument);
     // What waits for the line is the queue and the write in flight, each bounded.
@@ -365,7 +368,12 @@ TEST(AsyncSerialThreadTest, WritersRacingCloseAndReopenLeaveAWorkingPort)
         writer.join();
     // A close may cut the write in flight; what follows the last opening is whole.
     port.WriteString("LAST\r\n");
-    EXPECT_TRUE(WaitUntil([&] { auto r = RequestTexts(instrument); return !r.empty() && r.back() == "LAST"; }, kWait));
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            auto r = RequestTexts(instrument);
+            return !r.empty() && r.back() == "LAST";
+        },
+        kWait));
     EXPECT_FALSE(port.ErrorStatus());
 }
 

@@ -1,12 +1,10 @@
 #include "Dantrel/BufferedAsyncSerial.h"
-
 #include "tests/Dantrel/DantrelTestSupport.h"
 #include "tests/Dantrel/Simulator/LineInstrumentSimulator.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,12 +22,14 @@ constexpr auto kWait = 5s;
 class LineCollector
 {
 public:
-    LineCollector(BufferedAsyncSerial& port, std::string delimiter) : m_port(port), m_delimiter(std::move(delimiter))
+    LineCollector(BufferedAsyncSerial& port, std::string delimiter)
+        : m_port(port), m_delimiter(std::move(delimiter))
     {
         port.SetReceiveNotify([this, &port] {
             ++m_notifications;
             std::lock_guard lock(m_mutex);
-            for (std::string line = port.TakeLine(m_delimiter); !line.empty(); line = port.TakeLine(m_delimiter))
+            for (std::string line = port.TakeLine(m_delimiter); !line.empty();
+                 line = port.TakeLine(m_delimiter))
                 m_lines.push_back(line);
         });
     }
@@ -57,7 +57,12 @@ private:
 std::string NextLine(BufferedAsyncSerial& port, const std::string& delimiter)
 {
     std::string line;
-    WaitUntil([&] { line = port.TakeLine(delimiter); return !line.empty(); }, kWait);
+    WaitUntil(
+        [&] {
+            line = port.TakeLine(delimiter);
+            return !line.empty();
+        },
+        kWait);
     return line;
 }
 
@@ -136,7 +141,8 @@ TEST_F(BufferedAsyncSerialThreadTest, AFloodBeyondTheBufferBoundIsDroppedAndTheN
     };
     // Below the bound a long line is still a line; beyond it the buffer is
     // discarded and the cut-off line dropped up to its delimiter.
-    const Case cases[] = {{10 * 1024, true}, {BufferedAsyncSerial::kReceiveLimit - 1024, true}, {300 * 1024, false}};
+    const Case cases[] = {
+        {10 * 1024, true}, {BufferedAsyncSerial::kReceiveLimit - 1024, true}, {300 * 1024, false}};
     port.Close();
     for (const Case& c : cases) {
         BufferedAsyncSerial line;
@@ -145,11 +151,15 @@ TEST_F(BufferedAsyncSerialThreadTest, AFloodBeyondTheBufferBoundIsDroppedAndTheN
         const std::string flood(c.floodBytes, 'A');
         instrument.Send(flood + "\r\n");
         instrument.Send("GOOD\r\n");
-        ASSERT_TRUE(WaitUntil([&] { auto lines = collector.Lines(); return !lines.empty() && lines.back() == "GOOD"; },
-                              kWait))
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                auto lines = collector.Lines();
+                return !lines.empty() && lines.back() == "GOOD";
+            },
+            kWait))
             << c.floodBytes;
-        const std::vector<std::string> expected = c.floodKept ? std::vector<std::string>{flood, "GOOD"}
-                                                              : std::vector<std::string>{"GOOD"};
+        const std::vector<std::string> expected =
+            c.floodKept ? std::vector<std::string>{flood, "GOOD"} : std::vector<std::string>{"GOOD"};
         EXPECT_EQ(collector.Lines(), expected) << c.floodBytes;
     }
 }
@@ -165,11 +175,13 @@ TEST_F(BufferedAsyncSerialThreadTest, AnUnreadBufferStaysBoundedAndNeverHandsOut
     instrument.Send(lines + "END\r\n");
     ASSERT_TRUE(instrument.WaitUntilSent(kWait));
     std::vector<std::string> taken;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (std::string line = port.TakeLine("\r\n"); !line.empty(); line = port.TakeLine("\r\n"))
-            taken.push_back(line);
-        return !taken.empty() && taken.back() == "END";
-    }, kWait));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (std::string line = port.TakeLine("\r\n"); !line.empty(); line = port.TakeLine("\r\n"))
+                taken.push_back(line);
+            return !taken.empty() && taken.back() == "END";
+        },
+        kWait));
     EXPECT_LT(taken.size(), static_cast<size_t>(kLines) / 2);
     for (size_t i = 0; i + 1 < taken.size(); ++i) {
         ASSERT_EQ(taken[i].size(), 9u) << taken[i];

@@ -3,16 +3,16 @@
 #include "Platform/Folders/KyFolders.h"
 #include "tests/Dantrel/DantrelTestSupport.h"
 #include "tests/Support/TestSupport.h"
-
-#include <gtest/gtest.h>
+#include "tests/Support/VirtualSlots.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 
 namespace fs = std::filesystem;
 using DantrelTest::CCounterDeviceTestModel;
-using DantrelTest::SlotOf;
+using KyTest::VirtualSlot;
 
 namespace {
 
@@ -38,32 +38,55 @@ protected:
 TEST(CounterDeviceBaseSlotsTest, VirtualOperationsFollowThoseOfTheirBases)
 {
     using D = CCounterDeviceBase;
-    const std::vector<size_t> device = {
-        SlotOf(&D::GetName),           SlotOf(&D::SaveProperties),     SlotOf(&D::LoadProperties),
-        SlotOf(&D::SetDefaultProperties), SlotOf(&D::GetProperties),   SlotOf(&D::SetOwner),
-        SlotOf(&D::GetOwner),          SlotOf(&D::OnActivate),         SlotOf(&D::OnReceive),
-        SlotOf(&D::GetCommand),        SlotOf(&D::GetCommandSub),      SlotOf(&D::GetParameterARange),
-        SlotOf(&D::GetParameterBRange), SlotOf(&D::SetAxisFlags),      SlotOf(&D::SetSignalMask),
-        SlotOf(&D::GetAxisFlags),      SlotOf(&D::GetSignalMask),
-    };
-    for (size_t i = 0; i < device.size(); ++i)
-        EXPECT_EQ(device[i], i + 2) << "device operation " << i + 1;
+    KyTest::ExpectSlotsInOrder({
+        VirtualSlot(&D::GetName),
+        VirtualSlot(&D::SaveProperties),
+        VirtualSlot(&D::LoadProperties),
+        VirtualSlot(&D::SetDefaultProperties),
+        VirtualSlot(&D::GetProperties),
+        VirtualSlot(&D::SetOwner),
+        VirtualSlot(&D::GetOwner),
+        VirtualSlot(&D::OnActivate),
+        VirtualSlot(&D::OnReceive),
+        VirtualSlot(&D::GetCommand),
+        VirtualSlot(&D::GetCommandSub),
+        VirtualSlot(&D::GetParameterARange),
+        VirtualSlot(&D::GetParameterBRange),
+        VirtualSlot(&D::SetAxisFlags),
+        VirtualSlot(&D::SetSignalMask),
+        VirtualSlot(&D::GetAxisFlags),
+        VirtualSlot(&D::GetSignalMask),
+    });
 
     using P = CCounterDevicePropertiesBase;
-    const std::vector<size_t> properties = {
-        SlotOf(&P::SetUnit),              SlotOf(&P::SetUpdatePeriod),      SlotOf(&P::SetParameterA),
-        SlotOf(&P::SetParameterB),        SlotOf(&P::GetUnit),              SlotOf(&P::GetUpdatePeriod),
-        SlotOf(&P::GetParameterA),        SlotOf(&P::GetParameterB),        SlotOf(&P::SetUseSecondPort),
-        SlotOf(&P::SetSecondCOMPort),     SlotOf(&P::SetSecondBaudRate),    SlotOf(&P::SetSecondDataBits),
-        SlotOf(&P::SetSecondParity),      SlotOf(&P::SetSecondStopBits),    SlotOf(&P::SetSecondFlowControl),
-        SlotOf(&P::IsUseSecondPort),      SlotOf(&P::GetSecondCOMPort),     SlotOf(&P::GetSecondBaudRate),
-        SlotOf(&P::GetSecondDataBits),    SlotOf(&P::GetSecondParity),      SlotOf(&P::GetSecondStopBits),
-        SlotOf(&P::GetSecondFlowControl),
-    };
     // After the destructor's two slots and the base's eighteen operations.
-    for (size_t i = 0; i < properties.size(); ++i)
-        EXPECT_EQ(properties[i], i + 20) << "counter property operation " << i + 1;
-    EXPECT_EQ(SlotOf(&P::GetFlowControl), 19u);
+    EXPECT_EQ(VirtualSlot(&P::GetFlowControl), 19);
+    KyTest::ExpectSlotsInOrder(
+        {
+            VirtualSlot(&P::SetUnit),
+            VirtualSlot(&P::SetUpdatePeriod),
+            VirtualSlot(&P::SetParameterA),
+            VirtualSlot(&P::SetParameterB),
+            VirtualSlot(&P::GetUnit),
+            VirtualSlot(&P::GetUpdatePeriod),
+            VirtualSlot(&P::GetParameterA),
+            VirtualSlot(&P::GetParameterB),
+            VirtualSlot(&P::SetUseSecondPort),
+            VirtualSlot(&P::SetSecondCOMPort),
+            VirtualSlot(&P::SetSecondBaudRate),
+            VirtualSlot(&P::SetSecondDataBits),
+            VirtualSlot(&P::SetSecondParity),
+            VirtualSlot(&P::SetSecondStopBits),
+            VirtualSlot(&P::SetSecondFlowControl),
+            VirtualSlot(&P::IsUseSecondPort),
+            VirtualSlot(&P::GetSecondCOMPort),
+            VirtualSlot(&P::GetSecondBaudRate),
+            VirtualSlot(&P::GetSecondDataBits),
+            VirtualSlot(&P::GetSecondParity),
+            VirtualSlot(&P::GetSecondStopBits),
+            VirtualSlot(&P::GetSecondFlowControl),
+        },
+        20);
 }
 
 TEST(CounterDeviceBaseSlotsTest, TheBaseAnswersNoSignalAndStartsEmpty)
@@ -145,7 +168,8 @@ TEST_F(CounterDeviceBaseTest, AModelAnswersOnlyTheSignalsOfItsMaskOneValueAtATim
     EXPECT_EQ(model.GetCommand(CCounterDeviceBase::kSignalPoll), L"QXY\r\n");
     EXPECT_EQ(model.GetCommand(CCounterDeviceBase::kSignalX | CCounterDeviceBase::kSignalY), L"");
     EXPECT_EQ(model.GetCommand(CCounterDeviceBase::kSignalZ), L"");
-    model.SetSignalMask(CCounterDeviceBase::kSignalX | CCounterDeviceBase::kSignalY | CCounterDeviceBase::kSignalAll);
+    model.SetSignalMask(CCounterDeviceBase::kSignalX | CCounterDeviceBase::kSignalY |
+                        CCounterDeviceBase::kSignalAll);
     EXPECT_EQ(model.GetCommand(CCounterDeviceBase::kSignalPoll), L"");
     EXPECT_EQ(model.GetCommand(CCounterDeviceBase::kSignalX), L"RX\r\n");
 }
@@ -159,9 +183,10 @@ TEST_F(CounterDeviceBaseTest, ArchiveOfTheCounterSettingsHasTheseBytes)
     // Class version 3: port, baud rate, parity, data bits, flow control, stop
     // bits, unit, update period, parameters A and B, the second port's six
     // (its empty name is a length 0 and an empty text), then the doubles.
-    EXPECT_EQ(KyTest::ReadFile(ArchiveFile()),
-              "22 serialization::archive 11 0 3 4 COM3 9600 0 8 0 0 2 100 255 255 0  0 0 0 0 0 0 0 0 0 2 13 0 0 0 "
-              "1 A 1.50000000000000000e+000 1 B -2.00000000000000000e+000\r\n");
+    EXPECT_EQ(
+        KyTest::ReadFile(ArchiveFile()),
+        "22 serialization::archive 11 0 3 4 COM3 9600 0 8 0 0 2 100 255 255 0  0 0 0 0 0 0 0 0 0 2 13 0 0 0 "
+        "1 A 1.50000000000000000e+000 1 B -2.00000000000000000e+000\r\n");
 }
 
 TEST_F(CounterDeviceBaseTest, EveryStoredFieldComesBackButTheTwoSwitchesStayTheModels)
@@ -213,8 +238,9 @@ TEST_F(CounterDeviceBaseTest, EveryStoredFieldComesBackButTheTwoSwitchesStayTheM
 TEST_F(CounterDeviceBaseTest, AnArchiveOfClassVersionTwoOrLowerChangesNoField)
 {
     for (const char* version : {"2", "0"}) {
-        KyTest::WriteFile(ArchiveFile(), std::string("22 serialization::archive 11 0 ") + version
-                                             + " 4 COM3 4800 2 7 0 2 1 500 1 2 0  0 0 0 0 0 0 0 0 0 0 13 0\r\n");
+        KyTest::WriteFile(ArchiveFile(),
+                          std::string("22 serialization::archive 11 0 ") + version +
+                              " 4 COM3 4800 2 7 0 2 1 500 1 2 0  0 0 0 0 0 0 0 0 0 0 13 0\r\n");
         CCounterDeviceTestModel loaded;
         loaded.SetOwner(&owner);
         EXPECT_EQ(loaded.LoadProperties(L"Counter\\Test Counter"), 1) << version;

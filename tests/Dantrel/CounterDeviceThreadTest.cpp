@@ -3,15 +3,12 @@
 
 #include "Dantrel/BufferedAsyncSerial.h"
 #include "Dantrel/CounterDeviceBase.h"
-
 #include "tests/Dantrel/DantrelTestSupport.h"
 #include "tests/Dantrel/Simulator/LineInstrumentSimulator.h"
 
 #include <boost/system/system_error.hpp>
-
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <thread>
 #include <vector>
 
@@ -55,7 +52,12 @@ protected:
     bool SendMarkerAndWait()
     {
         Send(CCounterDeviceBase::kSignalAll);
-        return WaitUntil([&] { auto p = owner.Positions(); return !p.empty() && p.back() == kMarker; }, kWait);
+        return WaitUntil(
+            [&] {
+                auto p = owner.Positions();
+                return !p.empty() && p.back() == kMarker;
+            },
+            kWait);
     }
 
     LineInstrumentSimulator instrument{7};
@@ -85,10 +87,8 @@ TEST_F(CounterDeviceThreadTest, MissingGarbledAndFloodedRepliesLoseOnlyTheirOwnR
         std::vector<Position> reports;
     };
     const Case cases[] = {
-        {Script::Of(Fault::Silence), {kMarker}},
-        {Script::Of(Fault::Garbled), {kMarker}},
-        {Script::FloodOf(1024), {kReading, kMarker}},
-        {Script::FloodOf(300 * 1024), {kReading, kMarker}},
+        {Script::Of(Fault::Silence), {kMarker}},        {Script::Of(Fault::Garbled), {kMarker}},
+        {Script::FloodOf(1024), {kReading, kMarker}},   {Script::FloodOf(300 * 1024), {kReading, kMarker}},
         {Script::Of(Fault::None), {kReading, kMarker}},
     };
     for (const Case& c : cases) {
@@ -108,7 +108,8 @@ TEST_F(CounterDeviceThreadTest, LateAndSplitRepliesReportOnceWhenTheyHaveArrived
         Send(CCounterDeviceBase::kSignalPoll);
         ASSERT_TRUE(owner.WaitForPositions(1, kWait)) << static_cast<int>(script.fault);
         ASSERT_TRUE(SendMarkerAndWait());
-        EXPECT_EQ(owner.Positions(), (std::vector<Position>{kReading, kMarker})) << static_cast<int>(script.fault);
+        EXPECT_EQ(owner.Positions(), (std::vector<Position>{kReading, kMarker}))
+            << static_cast<int>(script.fault);
     }
 }
 

@@ -3,28 +3,22 @@
 #include "Dantrel/DantrelErrorBox.h"
 #include "Dantrel/DantrelLanguageLibrary.h"
 #include "Dantrel/DantrelResource.h"
-
 #include "Platform/Folders/KyFolders.h"
 #include "Platform/Ui/KyMessageBox.h"
 #include "Platform/Ui/ModuleResources.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 #include "tests/Support/TestSupport.h"
 
-#include <boost/system/system_error.hpp>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPalette>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStyle>
-
-#include <gtest/gtest.h>
-
+#include <boost/system/system_error.hpp>
 #include <cstdlib>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <string>
 
@@ -40,28 +34,13 @@ std::wstring LanguageFile(const wchar_t* subfolder)
     return DantrelResource::Resources().LibraryFolder() + L"/Resource/" + subfolder + L"Dantrel.Resource.rcc";
 }
 
-// Runs the current test again in a child process whose library lies alone in a
-// folder, with the language files the setup puts beside it.
+// Runs the current test again in a child process whose library lies alone in
+// a folder, with the language files the setup puts beside it.
 void RunInChildWithLibraryCopy(const std::string& name, void (*setup)(const fs::path& copy))
 {
     const fs::path copy = KyTest::MakeTemporaryFolder(name);
-    fs::copy_file(KyTest::BinaryDir() / "libDantrel.so", copy / "libDantrel.so");
     setup(copy);
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The copy comes first; the libraries it needs stay beside the tests.
-    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                       QString::fromStdString(copy.string() + ":" + KyTest::BinaryDir().string()));
-    environment.insert(QStringLiteral("KY_DANTREL_LIBRARY_COPY"), QString::fromStdString(copy.string()));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    KyTest::RunCurrentTestWithLibraryCopy("libDantrel.so", copy, "KY_DANTREL_LIBRARY_COPY");
 }
 
 // In the child: the folder of the copied library.
@@ -150,10 +129,12 @@ TEST(DantrelLanguageLibraryTest, TextsComeFromTheCurrentModuleElseFromTheBuiltIn
     DantrelLanguageLibrary english;
     ASSERT_TRUE(english.SetLanguage(0));
     {
-        DantrelResource::ScopedCurrentModule running(english.GetResourceInstance());
+        ModuleResources::ScopedCurrent running(DantrelResource::Resources(), english.GetResourceInstance());
         EXPECT_EQ(DantrelResource::Text(L"1001"), QString::fromWCharArray(kCounterSettingsEn));
         EXPECT_EQ(DantrelResource::Text(L"1015"), QStringLiteral("mm"));
-        EXPECT_TRUE(DantrelResource::Resources().Picture(QStringLiteral("1025.png")).startsWith(QStringLiteral(":/Dantrel/En/")));
+        EXPECT_TRUE(DantrelResource::Resources()
+                        .Picture(QStringLiteral("1025.png"))
+                        .startsWith(QStringLiteral(":/Dantrel/En/")));
     }
     EXPECT_EQ(DantrelResource::Resources().CurrentModule(), nullptr);
     EXPECT_EQ(DantrelResource::Text(L"1001"), QString::fromWCharArray(kCounterSettingsKo));
@@ -177,7 +158,8 @@ TEST(DantrelLanguageLibraryTest, WithoutLanguageLibrariesTheBoxComesOnceAndTheBu
         EXPECT_EQ(language.GetLanguage(), 1);
         EXPECT_EQ(KyTest::MessageBoxes().size(), 1u) << "SetLanguage fails silently";
         EXPECT_EQ(DantrelResource::Text(L"1001"), QString::fromWCharArray(kCounterSettingsKo));
-        EXPECT_EQ(QImage(DantrelResource::Resources().Picture(QStringLiteral("1025.png"))).size(), QSize(96, 48));
+        EXPECT_EQ(QImage(DantrelResource::Resources().Picture(QStringLiteral("1025.png"))).size(),
+                  QSize(96, 48));
         return;
     }
     RunInChildWithLibraryCopy("dantrel-without-resources", [](const fs::path&) {});
@@ -203,7 +185,8 @@ TEST(DantrelLanguageLibraryTest, WithTheKoreanLibraryOnlyEnglishFailsAndCodeFive
     RunInChildWithLibraryCopy("dantrel-korean-only", [](const fs::path& copy) {
         const fs::path resources = KyTest::BinaryDir() / "Resource";
         fs::create_directories(copy / "Resource" / "Ko");
-        fs::copy_file(resources / "Ko" / "Dantrel.Resource.rcc", copy / "Resource" / "Ko" / "Dantrel.Resource.rcc");
+        fs::copy_file(resources / "Ko" / "Dantrel.Resource.rcc",
+                      copy / "Resource" / "Ko" / "Dantrel.Resource.rcc");
         fs::copy_file(resources / "En" / "Dantrel.Resource.rcc", copy / "Resource" / "Dantrel.Resource.rcc");
     });
 }

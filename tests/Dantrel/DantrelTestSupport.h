@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -20,18 +19,6 @@
 #include <vector>
 
 namespace DantrelTest {
-
-// The vtable slot of a virtual member function (Itanium C++ ABI: the pointer
-// holds 1 + the slot's byte offset). The destructor takes slots 0 and 1, so
-// operation n of a table that counts the destructor as 0 sits in slot n + 1.
-template <class Member>
-size_t SlotOf(Member member)
-{
-    static_assert(sizeof(Member) == 2 * sizeof(uintptr_t));
-    uintptr_t words[2];
-    std::memcpy(words, &member, sizeof(words));
-    return (words[0] - 1) / sizeof(void*);
-}
 
 // Waits until the condition holds, polling every millisecond; false on time-out.
 inline bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
@@ -133,11 +120,16 @@ public:
         if ((signal & static_cast<uint32_t>(GetSignalMask())) == 0)
             return {};
         switch (signal) {
-        case kSignalX: return L"RX\r\n";
-        case kSignalY: return L"RY\r\n";
-        case kSignalAll: return L"RXY\r\n";
-        case kSignalPoll: return L"QXY\r\n";
-        default: return {};
+        case kSignalX:
+            return L"RX\r\n";
+        case kSignalY:
+            return L"RY\r\n";
+        case kSignalAll:
+            return L"RXY\r\n";
+        case kSignalPoll:
+            return L"QXY\r\n";
+        default:
+            return {};
         }
     }
 
@@ -145,7 +137,8 @@ public:
     {
         if (!port)
             return;
-        for (std::string bytes = port->TakeLine(kLineDelimiter); !bytes.empty(); bytes = port->TakeLine(kLineDelimiter)) {
+        for (std::string bytes = port->TakeLine(kLineDelimiter); !bytes.empty();
+             bytes = port->TakeLine(kLineDelimiter)) {
             const auto line = ReplyText::DecodeLine(bytes);
             if (!line)
                 continue;
@@ -165,7 +158,8 @@ public:
 // Opens the port with the model's settings, as a manager does at activation.
 inline void OpenWithProperties(AsyncSerial& port, CSerialDevicePropertiesBase& p)
 {
-    port.Open(p.GetCOMPort(), p.GetBaudRate(), p.GetParity(), p.GetDataBits(), p.GetFlowControl(), p.GetStopBits());
+    port.Open(p.GetCOMPort(), p.GetBaudRate(), p.GetParity(), p.GetDataBits(), p.GetFlowControl(),
+              p.GetStopBits());
 }
 
 // The request text as written to the port.

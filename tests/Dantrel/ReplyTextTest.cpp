@@ -1,8 +1,7 @@
 #include "Dantrel/ReplyText.h"
 
-#include <gtest/gtest.h>
-
 #include <clocale>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 

@@ -4,14 +4,14 @@
 #include "Platform/Folders/KyFolders.h"
 #include "tests/Dantrel/DantrelTestSupport.h"
 #include "tests/Support/TestSupport.h"
-
-#include <gtest/gtest.h>
+#include "tests/Support/VirtualSlots.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 namespace fs = std::filesystem;
-using DantrelTest::SlotOf;
+using KyTest::VirtualSlot;
 
 namespace {
 
@@ -43,16 +43,13 @@ protected:
 TEST(SerialDeviceBaseSlotsTest, VirtualOperationsKeepTheirOrder)
 {
     using D = CSerialDeviceBase;
-    const std::vector<size_t> device = {SlotOf(&D::GetName),  SlotOf(&D::SaveProperties), SlotOf(&D::LoadProperties),
-                                        SlotOf(&D::SetDefaultProperties), SlotOf(&D::GetProperties),
-                                        SlotOf(&D::SetOwner), SlotOf(&D::GetOwner)};
-    for (size_t i = 0; i < device.size(); ++i)
-        EXPECT_EQ(device[i], i + 2) << "device operation " << i + 1;
+    KyTest::ExpectSlotsInOrder({VirtualSlot(&D::GetName), VirtualSlot(&D::SaveProperties),
+                                VirtualSlot(&D::LoadProperties), VirtualSlot(&D::SetDefaultProperties),
+                                VirtualSlot(&D::GetProperties), VirtualSlot(&D::SetOwner),
+                                VirtualSlot(&D::GetOwner)});
     using M = CDantrelManagerDummy;
-    const std::vector<size_t> manager = {SlotOf(&M::GetResourceInstance), SlotOf(&M::GetAppDataPath),
-                                         SlotOf(&M::UpdatePos), SlotOf(&M::UpdateHardnessData)};
-    for (size_t i = 0; i < manager.size(); ++i)
-        EXPECT_EQ(manager[i], i + 2) << "manager operation " << i + 1;
+    KyTest::ExpectSlotsInOrder({VirtualSlot(&M::GetResourceInstance), VirtualSlot(&M::GetAppDataPath),
+                                VirtualSlot(&M::UpdatePos), VirtualSlot(&M::UpdateHardnessData)});
 }
 
 TEST(SerialDeviceBaseSlotsTest, ANewDeviceHasNoNameNoOwnerAndDefaultSettings)
@@ -117,12 +114,15 @@ TEST_F(SerialDeviceBaseTest, AMissingOrDamagedArchiveGivesTheDefaultsAndStillSuc
     const Case cases[] = {
         {"missing", nullptr, "COM1"},
         {"empty", "", "COM1"},
-        {"other signature", "22 serialization::archiv 11 0 1 1 4 COM7 9600 0 8 0 0 0 0 0 0 0 13 0\r\n", "COM1"},
-        {"newer library", "22 serialization::archive 12 0 1 1 4 COM7 9600 0 8 0 0 0 0 0 0 0 13 0\r\n", "COM1"},
+        {"other signature", "22 serialization::archiv 11 0 1 1 4 COM7 9600 0 8 0 0 0 0 0 0 0 13 0\r\n",
+         "COM1"},
+        {"newer library", "22 serialization::archive 12 0 1 1 4 COM7 9600 0 8 0 0 0 0 0 0 0 13 0\r\n",
+         "COM1"},
         {"cut after the port", "22 serialization::archive 11 0 1 0 4 COM7", "COM7"},
-        {"letters for a number", "22 serialization::archive 11 0 1 1 4 COM7 fast 0 8 0 0 0 0 0 0 0 13 0\r\n", "COM7"},
-        {"count beyond the file", "22 serialization::archive 11 0 1 1 4 COM7 9600 0 8 0 0 0 0 0 0 99999999 13 0\r\n",
+        {"letters for a number", "22 serialization::archive 11 0 1 1 4 COM7 fast 0 8 0 0 0 0 0 0 0 13 0\r\n",
          "COM7"},
+        {"count beyond the file",
+         "22 serialization::archive 11 0 1 1 4 COM7 9600 0 8 0 0 0 0 0 0 99999999 13 0\r\n", "COM7"},
         {"text length beyond the file", "22 serialization::archive 11 0 1 1 4000000 COM7\r\n", "COM1"},
     };
     for (const Case& c : cases) {
@@ -137,9 +137,12 @@ TEST_F(SerialDeviceBaseTest, AMissingOrDamagedArchiveGivesTheDefaultsAndStillSuc
         EXPECT_EQ(fresh.GetProperties()->GetBaudRate(), 4800u) << c.what;
         EXPECT_EQ(fresh.GetProperties()->GetCOMPort(), c.port) << c.what;
         // The map is replaced only once it was read whole.
-        EXPECT_EQ(fresh.GetProperties()->GetDoubleMap(), (CSerialDevicePropertiesBase::DoubleMap{{L"Kept", 1}})) << c.what;
+        EXPECT_EQ(fresh.GetProperties()->GetDoubleMap(),
+                  (CSerialDevicePropertiesBase::DoubleMap{{L"Kept", 1}}))
+            << c.what;
         if (c.bytes) {
-            EXPECT_EQ(KyTest::ReadFile(folder / "Plain"), c.bytes) << c.what << ": the file is left as it was";
+            EXPECT_EQ(KyTest::ReadFile(folder / "Plain"), c.bytes)
+                << c.what << ": the file is left as it was";
         }
     }
 }

@@ -1,29 +1,39 @@
 #include "Dantrel/SerialDevicePropertiesBase.h"
 
 #include "tests/Dantrel/DantrelTestSupport.h"
-
-#include <gtest/gtest.h>
+#include "tests/Support/VirtualSlots.h"
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
 
 using boost::asio::serial_port_base;
-using DantrelTest::SlotOf;
+using KyTest::VirtualSlot;
 using Props = CSerialDevicePropertiesBase;
 
 TEST(SerialDevicePropertiesBaseTest, VirtualOperationsKeepTheirOrder)
 {
-    const std::vector<size_t> order = {
-        SlotOf(&Props::GetDoubleProperty), SlotOf(&Props::SetDoubleProperty), SlotOf(&Props::SetUseSerial),
-        SlotOf(&Props::SetCOMPort),        SlotOf(&Props::SetBaudRate),       SlotOf(&Props::SetDataBits),
-        SlotOf(&Props::SetParity),         SlotOf(&Props::SetStopBits),       SlotOf(&Props::SetFlowControl),
-        SlotOf(&Props::Copy),              SlotOf(&Props::IsCompareSerial),   SlotOf(&Props::IsUseSerial),
-        SlotOf(&Props::GetCOMPort),        SlotOf(&Props::GetBaudRate),       SlotOf(&Props::GetDataBits),
-        SlotOf(&Props::GetParity),         SlotOf(&Props::GetStopBits),       SlotOf(&Props::GetFlowControl),
-    };
-    for (size_t i = 0; i < order.size(); ++i)
-        EXPECT_EQ(order[i], i + 2) << "operation " << i + 1;
+    KyTest::ExpectSlotsInOrder({
+        VirtualSlot(&Props::GetDoubleProperty),
+        VirtualSlot(&Props::SetDoubleProperty),
+        VirtualSlot(&Props::SetUseSerial),
+        VirtualSlot(&Props::SetCOMPort),
+        VirtualSlot(&Props::SetBaudRate),
+        VirtualSlot(&Props::SetDataBits),
+        VirtualSlot(&Props::SetParity),
+        VirtualSlot(&Props::SetStopBits),
+        VirtualSlot(&Props::SetFlowControl),
+        VirtualSlot(&Props::Copy),
+        VirtualSlot(&Props::IsCompareSerial),
+        VirtualSlot(&Props::IsUseSerial),
+        VirtualSlot(&Props::GetCOMPort),
+        VirtualSlot(&Props::GetBaudRate),
+        VirtualSlot(&Props::GetDataBits),
+        VirtualSlot(&Props::GetParity),
+        VirtualSlot(&Props::GetStopBits),
+        VirtualSlot(&Props::GetFlowControl),
+    });
 }
 
 TEST(SerialDevicePropertiesBaseTest, DefaultsAreASerialLinkOnCom1At19200EightNoneOne)
@@ -52,13 +62,17 @@ TEST(SerialDevicePropertiesBaseTest, OptionGettersCheckTheStoredValuesTheSetters
     };
     const Case cases[] = {
         {"data bits", [](Props& p, int v) { p.SetDataBits(static_cast<unsigned int>(v)); },
-         [](const Props& p) { return static_cast<int>(p.GetDataBits().value()); }, 5, 8, "invalid character_size value"},
-        {"parity", [](Props& p, int v) { p.SetParity(v); }, [](const Props& p) { return static_cast<int>(p.GetParity().value()); },
-         0, 2, "invalid parity value"},
+         [](const Props& p) { return static_cast<int>(p.GetDataBits().value()); }, 5, 8,
+         "invalid character_size value"},
+        {"parity", [](Props& p, int v) { p.SetParity(v); },
+         [](const Props& p) { return static_cast<int>(p.GetParity().value()); }, 0, 2,
+         "invalid parity value"},
         {"stop bits", [](Props& p, int v) { p.SetStopBits(v); },
-         [](const Props& p) { return static_cast<int>(p.GetStopBits().value()); }, 0, 2, "invalid stop_bits value"},
+         [](const Props& p) { return static_cast<int>(p.GetStopBits().value()); }, 0, 2,
+         "invalid stop_bits value"},
         {"flow control", [](Props& p, int v) { p.SetFlowControl(v); },
-         [](const Props& p) { return static_cast<int>(p.GetFlowControl().value()); }, 0, 2, "invalid flow_control value"},
+         [](const Props& p) { return static_cast<int>(p.GetFlowControl().value()); }, 0, 2,
+         "invalid flow_control value"},
     };
     for (const Case& c : cases) {
         Props p;
