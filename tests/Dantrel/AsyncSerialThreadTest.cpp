@@ -5,6 +5,7 @@
 
 #include <boost/asio/error.hpp>
 #include <boost/system/system_error.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -253,21 +254,23 @@ TEST(AsyncSerialThreadTest, WritesBeyondTheQueueBoundAreDroppedWholeAndTheLineGo
         std::snprintf(number, sizeof number, "%04d", i);
         port.WriteString(number + padding + "\r\n");
     }
-    std::this_thread::sleep_for(50ms);
     instrument.SetReading(true);
-    port.WriteString("END\r\n");
+    // Once the line has drained the queue, an end mark gets through.
+    std::vector<std::string> texts;
     ASSERT_TRUE(WaitUntil(
         [&] {
-            auto r = RequestTexts(instrument);
-            return !r.empty() && r.back() == "END";
+            port.WriteString("END\r\n");
+            texts = RequestTexts(instrument);
+            return std::find(texts.begin(), texts.end(), "END") != texts.end();
         },
         kWait));
+    texts.erase(std::find(texts.begin(), texts.end(), "END"), texts.end());
 
-    const std::vector<std::string> texts = RequestTexts(instrument);
     // What waits for the line is the queue and the write in flight, each bounded.
     EXPECT_LT(texts.size(), static_cast<size_t>(kLines) / 2);
+    ASSERT_FALSE(texts.empty());
     int previous = -1;
-    for (size_t i = 0; i + 1 < texts.size(); ++i) {
+    for (size_t i = 0; i < texts.size(); ++i) {
         ASSERT_EQ(texts[i].size(), 4 + padding.size()) << i;
         EXPECT_EQ(texts[i].substr(4), padding) << i;
         const int line = std::stoi(texts[i].substr(0, 4));

@@ -124,12 +124,15 @@ TEST_F(BufferedAsyncSerialThreadTest, TakeLineRemovesOneLineAtATimeAndKeepsAnUnf
 TEST_F(BufferedAsyncSerialThreadTest, AReplySplitOverReadsComesOutOnceItsDelimiterArrived)
 {
     LineCollector collector(port, "\r\n");
-    instrument.Send("+1.2");
-    instrument.Send("34,-5.6", 60);
-    instrument.Send("78\r\n", 120);
+    // Each piece goes out once the one before was read and notified.
+    const char* pieces[] = {"+1.2", "34,-5.6", "78\r\n"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(collector.Lines().empty()) << i;
+        instrument.Send(pieces[i]);
+        ASSERT_TRUE(WaitUntil([&] { return collector.Notifications() > i; }, kWait)) << i;
+    }
     ASSERT_TRUE(collector.WaitForLines(1));
     EXPECT_EQ(collector.Lines(), std::vector<std::string>{"+1.234,-5.678"});
-    EXPECT_GE(collector.Notifications(), 3);
 }
 
 TEST_F(BufferedAsyncSerialThreadTest, AFloodBeyondTheBufferBoundIsDroppedAndTheNextLineComesWhole)
