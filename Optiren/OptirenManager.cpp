@@ -2,7 +2,7 @@
 
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
 #include "Optiren/OptirenResource.h"
-#include "Optiren/ScopedResourceModule.h"
+#include "Platform/Ui/ScopedResourceModule.h"
 #include "Optiren/SourceErrorBox.h"
 #include "Platform/Folders/KyFolders.h"
 #include "Platform/Registry/KyRegistry.h"

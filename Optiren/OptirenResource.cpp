@@ -1,77 +1,50 @@
 #include "Optiren/OptirenResource.h"
 
-#include "Optiren/ScopedResourceModule.h"
 #include "Platform/Folders/KyFolders.h"
+#include "Platform/Ui/ModuleResources.h"
 
-#include <QFile>
 #include <QString>
-
-#include <atomic>
-#include <map>
 
 namespace OptirenResource {
 
 namespace {
 
-std::atomic<const ScopedResourceModule*> g_current = nullptr;
-
-// The Korean table compiled into the library.
-const std::map<std::wstring, std::wstring, std::less<>>& BuiltinTable()
+ModuleResources& Resources()
 {
-    static const auto table = [] {
-        QFile file(QStringLiteral(":/Optiren/Builtin/strings.tsv"));
-        return file.open(QIODevice::ReadOnly) ? ScopedResourceModule::ParseTable(file.readAll())
-                                              : std::map<std::wstring, std::wstring, std::less<>>();
-    }();
-    return table;
+    static ModuleResources resources(L"Optiren", KyFolders::ModuleFolder(reinterpret_cast<const void*>(&Resources)));
+    return resources;
 }
 
 } // namespace
 
 std::wstring LibraryFolder()
 {
-    return KyFolders::ModuleFolder(reinterpret_cast<const void*>(&LibraryFolder));
+    return Resources().LibraryFolder();
 }
 
 std::wstring LanguageLibraryPath(int languageCode)
 {
-    std::wstring path = LibraryFolder() + L"/Resource/";
-    if (languageCode == kEnglish)
-        path += L"En/";
-    else if (languageCode == kKorean)
-        path += L"Ko/";
-    return path + L"Optiren.Resource.rcc";
+    return Resources().LanguageLibraryPath(languageCode);
 }
 
 QString MapRoot(int languageCode)
 {
-    switch (languageCode) {
-    case kEnglish:
-        return QStringLiteral("/Optiren/En");
-    case kKorean:
-        return QStringLiteral("/Optiren/Ko");
-    default:
-        return QStringLiteral("/Optiren/Root");
-    }
+    return Resources().MapRoot(languageCode);
 }
 
 const ScopedResourceModule* CurrentModule()
 {
-    return g_current;
+    return Resources().CurrentModule();
 }
 
 const ScopedResourceModule* SetCurrentModule(const ScopedResourceModule* module)
 {
-    return g_current.exchange(module);
+    return Resources().SetCurrentModule(module);
 }
 
 std::wstring String(std::wstring_view id)
 {
-    if (const ScopedResourceModule* module = g_current; module && module->Contains(id))
-        return module->String(id);
-    const auto& table = BuiltinTable();
-    const auto found = table.find(id);
-    return found == table.end() ? std::wstring() : found->second;
+    return Resources().String(id);
 }
 
 QString Text(std::wstring_view id)

@@ -2,7 +2,7 @@
 
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Optiren/OptirenManager.h"
-#include "Optiren/ScopedResourceModule.h"
+#include "Platform/Ui/ScopedResourceModule.h"
 #include "Velkaro/VelkaroDlg.h"
 #include "Velkaro/VelkaroProfile.h"
 #include "Velkaro/VelkaroResource.h"

@@ -1,6 +1,6 @@
 #include "Velkaro/VelkaroResource.h"
 
-#include "Optiren/ScopedResourceModule.h"
+#include "Platform/Ui/ScopedResourceModule.h"
 
 #include <QFile>
 

@@ -2,15 +2,13 @@
 
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulatorSetup.h"
 #include "Optiren/OptirenResource.h"
-#include "Optiren/ScopedResourceModule.h"
+#include "Platform/Ui/ScopedResourceModule.h"
 #include "Platform/Folders/KyFolders.h"
 #include "Platform/Ui/KyMessageBox.h"
 #include "tests/Optiren/TestVideoDevice.h"
 #include "tests/Support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -376,21 +374,6 @@ TEST(OptirenManagerTest, MissingLanguageLibraryShowsTheErrorBoxAndUsesBuiltInTex
         return;
     }
 
-    const fs::path copy = KyTest::MakeTemporaryFolder("optiren-without-resources");
-    fs::copy_file(KyTest::BinaryDir() / "libOptiren.so", copy / "libOptiren.so");
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    // The copy comes first; the libraries it needs stay beside the tests.
-    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
-                       QString::fromStdString(copy.string() + ":" + KyTest::BinaryDir().string()));
-    environment.insert(QStringLiteral("KY_OPTIREN_LIBRARY_COPY"), QString::fromStdString(copy.string()));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
-    child.start(QString::fromStdString(fs::read_symlink("/proc/self/exe").string()),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    KyTest::RunCurrentTestWithLibraryCopy("libOptiren.so", KyTest::MakeTemporaryFolder("optiren-without-resources"),
+                                          "KY_OPTIREN_LIBRARY_COPY");
 }

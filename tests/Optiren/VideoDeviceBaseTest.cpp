@@ -1,6 +1,7 @@
 #include "Optiren/VideoDeviceBase.h"
 
 #include "tests/Optiren/TestVideoDevice.h"
+#include "tests/Support/VirtualSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The vtable slot of a virtual member function (Itanium C++ ABI: the pointer
-// holds 1 + the slot's byte offset; the destructor takes slots 0 and 1, so
-// operation n of the interface, counting the destructor as 1, sits in slot n).
-template <class Member>
-size_t SlotOf(Member member)
-{
-    static_assert(sizeof(Member) == 2 * sizeof(uintptr_t));
-    uintptr_t words[2];
-    std::memcpy(words, &member, sizeof(words));
-    return (words[0] - 1) / sizeof(void*);
-}
-
 struct SlotCase
 {
     const char* name;
-    size_t slot;
-    size_t operation;
+    std::ptrdiff_t slot;
+    std::ptrdiff_t operation;
 };
 
 using Base = CVideoDeviceBase;
@@ -38,41 +27,41 @@ using Base = CVideoDeviceBase;
 TEST(VideoDeviceBaseTest, VirtualOperationsKeepTheirOrder)
 {
     const SlotCase cases[] = {
-        {"Open", SlotOf(&Base::Open), 2},
-        {"IsOpened", SlotOf(&Base::IsOpened), 3},
-        {"Close", SlotOf(&Base::Close), 4},
-        {"GetModuleName", SlotOf(&Base::GetModuleName), 5},
-        {"GetWidth", SlotOf(&Base::GetWidth), 6},
-        {"SetWidth", SlotOf(&Base::SetWidth), 7},
-        {"GetEffWidth", SlotOf(&Base::GetEffWidth), 8},
-        {"GetHeight", SlotOf(&Base::GetHeight), 9},
-        {"SetHeight", SlotOf(&Base::SetHeight), 10},
-        {"GetSnapWidth", SlotOf(&Base::GetSnapWidth), 11},
-        {"GetSnapEffWidth", SlotOf(&Base::GetSnapEffWidth), 12},
-        {"GetSnapHeight", SlotOf(&Base::GetSnapHeight), 13},
-        {"IsSnapAvailable", SlotOf(&Base::IsSnapAvailable), 14},
-        {"GetBPP", SlotOf(&Base::GetBPP), 15},
-        {"SetBPP", SlotOf(&Base::SetBPP), 16},
-        {"EnumConnectedDevice", SlotOf(&Base::EnumConnectedDevice), 17},
-        {"Reserved", SlotOf(&Base::Reserved), 18},
-        {"GetFrame", SlotOf(&Base::GetFrame), 19},
-        {"GetSnapFrame", SlotOf(&Base::GetSnapFrame), 20},
-        {"Snap", SlotOf(&Base::Snap), 21},
-        {"GetProperties", SlotOf(&Base::GetProperties), 22},
-        {"SaveProperties", SlotOf(&Base::SaveProperties), 23},
-        {"LoadProperties", SlotOf(&Base::LoadProperties), 24},
-        {"ResetProperties", SlotOf(&Base::ResetProperties), 25},
-        {"SetupDevice", SlotOf(&Base::SetupDevice), 26},
-        {"GetPropAvailable", SlotOf(&Base::GetPropAvailable), 27},
-        {"GetDeviceType", SlotOf(&Base::GetDeviceType), 28},
-        {"StartGrab", SlotOf(&Base::StartGrab), 29},
-        {"StopGrab", SlotOf(&Base::StopGrab), 30},
-        {"GetMutex", SlotOf(&Base::GetMutex), 31},
-        {"GetFrameEvent", SlotOf(&Base::GetFrameEvent), 32},
-        {"GetFrameBuffer", SlotOf(&Base::GetFrameBuffer), 33},
-        {"AllocFrameBuffer", SlotOf(&Base::AllocFrameBuffer), 34},
-        {"SetManager", SlotOf(&Base::SetManager), 35},
-        {"GetManager", SlotOf(&Base::GetManager), 36},
+        {"Open", KyTest::VirtualSlot(&Base::Open), 2},
+        {"IsOpened", KyTest::VirtualSlot(&Base::IsOpened), 3},
+        {"Close", KyTest::VirtualSlot(&Base::Close), 4},
+        {"GetModuleName", KyTest::VirtualSlot(&Base::GetModuleName), 5},
+        {"GetWidth", KyTest::VirtualSlot(&Base::GetWidth), 6},
+        {"SetWidth", KyTest::VirtualSlot(&Base::SetWidth), 7},
+        {"GetEffWidth", KyTest::VirtualSlot(&Base::GetEffWidth), 8},
+        {"GetHeight", KyTest::VirtualSlot(&Base::GetHeight), 9},
+        {"SetHeight", KyTest::VirtualSlot(&Base::SetHeight), 10},
+        {"GetSnapWidth", KyTest::VirtualSlot(&Base::GetSnapWidth), 11},
+        {"GetSnapEffWidth", KyTest::VirtualSlot(&Base::GetSnapEffWidth), 12},
+        {"GetSnapHeight", KyTest::VirtualSlot(&Base::GetSnapHeight), 13},
+        {"IsSnapAvailable", KyTest::VirtualSlot(&Base::IsSnapAvailable), 14},
+        {"GetBPP", KyTest::VirtualSlot(&Base::GetBPP), 15},
+        {"SetBPP", KyTest::VirtualSlot(&Base::SetBPP), 16},
+        {"EnumConnectedDevice", KyTest::VirtualSlot(&Base::EnumConnectedDevice), 17},
+        {"Reserved", KyTest::VirtualSlot(&Base::Reserved), 18},
+        {"GetFrame", KyTest::VirtualSlot(&Base::GetFrame), 19},
+        {"GetSnapFrame", KyTest::VirtualSlot(&Base::GetSnapFrame), 20},
+        {"Snap", KyTest::VirtualSlot(&Base::Snap), 21},
+        {"GetProperties", KyTest::VirtualSlot(&Base::GetProperties), 22},
+        {"SaveProperties", KyTest::VirtualSlot(&Base::SaveProperties), 23},
+        {"LoadProperties", KyTest::VirtualSlot(&Base::LoadProperties), 24},
+        {"ResetProperties", KyTest::VirtualSlot(&Base::ResetProperties), 25},
+        {"SetupDevice", KyTest::VirtualSlot(&Base::SetupDevice), 26},
+        {"GetPropAvailable", KyTest::VirtualSlot(&Base::GetPropAvailable), 27},
+        {"GetDeviceType", KyTest::VirtualSlot(&Base::GetDeviceType), 28},
+        {"StartGrab", KyTest::VirtualSlot(&Base::StartGrab), 29},
+        {"StopGrab", KyTest::VirtualSlot(&Base::StopGrab), 30},
+        {"GetMutex", KyTest::VirtualSlot(&Base::GetMutex), 31},
+        {"GetFrameEvent", KyTest::VirtualSlot(&Base::GetFrameEvent), 32},
+        {"GetFrameBuffer", KyTest::VirtualSlot(&Base::GetFrameBuffer), 33},
+        {"AllocFrameBuffer", KyTest::VirtualSlot(&Base::AllocFrameBuffer), 34},
+        {"SetManager", KyTest::VirtualSlot(&Base::SetManager), 35},
+        {"GetManager", KyTest::VirtualSlot(&Base::GetManager), 36},
     };
     for (const SlotCase& c : cases)
         EXPECT_EQ(c.slot, c.operation) << c.name;
@@ -80,9 +69,9 @@ TEST(VideoDeviceBaseTest, VirtualOperationsKeepTheirOrder)
 
 TEST(VideoDeviceBaseTest, ManagerCallbacksKeepTheirOrder)
 {
-    EXPECT_EQ(SlotOf(&COptirenManagerDummy::NotifyFormatChange), 2u);
-    EXPECT_EQ(SlotOf(&COptirenManagerDummy::GetResourceInnstance), 3u);
-    EXPECT_EQ(SlotOf(&COptirenManagerDummy::GetAppDataPath), 4u);
+    KyTest::ExpectSlotsInOrder({KyTest::VirtualSlot(&COptirenManagerDummy::NotifyFormatChange),
+                                KyTest::VirtualSlot(&COptirenManagerDummy::GetResourceInnstance),
+                                KyTest::VirtualSlot(&COptirenManagerDummy::GetAppDataPath)});
 }
 
 TEST(VideoDeviceBaseTest, RowStrideRoundsBytesUpToFour)

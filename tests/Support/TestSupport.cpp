@@ -1,5 +1,10 @@
 #include "tests/Support/TestSupport.h"
 
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <gtest/gtest.h>
+
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -123,6 +128,27 @@ ResourceUse CurrentResourceUse()
     // ru_maxrss is in kilobytes.
     return ResourceUse{seconds(self), uint64_t(self.ru_maxrss) * 1024, seconds(children),
                        uint64_t(children.ru_maxrss) * 1024};
+}
+
+void RunCurrentTestWithLibraryCopy(const std::string& file, const std::filesystem::path& copyFolder,
+                                   const std::string& variable)
+{
+    std::filesystem::copy_file(BinaryDir() / file, copyFolder / file);
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The copy comes first; the libraries it needs stay beside the tests.
+    environment.insert(QStringLiteral("LD_LIBRARY_PATH"),
+                       QString::fromStdString(copyFolder.string() + ":" + BinaryDir().string()));
+    environment.insert(QString::fromStdString(variable), QString::fromStdString(copyFolder.string()));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const testing::TestInfo* self = testing::UnitTest::GetInstance()->current_test_info();
+    child.start(QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").string()),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(self->test_suite_name(), self->name())});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
 }
 
 } // namespace KyTest

@@ -64,4 +64,11 @@ struct ResourceUse
 };
 ResourceUse CurrentResourceUse();
 
+// Runs the current test again in a child process whose library `file` (from
+// the binary folder) is a copy in `copyFolder`, found before the original, and
+// expects the child to pass. The child finds the folder in the environment
+// variable `variable`, which tells it that it is the child.
+void RunCurrentTestWithLibraryCopy(const std::string& file, const std::filesystem::path& copyFolder,
+                                   const std::string& variable);
+
 } // namespace KyTest

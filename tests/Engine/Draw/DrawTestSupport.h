@@ -9,6 +9,7 @@
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
 #include "Engine/Measure/EngineCalibrationManager.h"
+#include "tests/Support/VirtualSlots.h"
 
 #include <QColor>
 #include <QImage>
@@ -231,25 +232,7 @@ public:
     ScopedCalibration& operator=(const ScopedCalibration&) = delete;
 };
 
-// The table slot of a virtual member function (Itanium C++ ABI: a pointer to a
-// virtual member holds 1 + the slot's byte offset); -1 for a non-virtual one.
-template <typename MemberFunction>
-std::ptrdiff_t VirtualSlot(MemberFunction function)
-{
-    static_assert(sizeof(MemberFunction) == 2 * sizeof(std::ptrdiff_t));
-    std::ptrdiff_t raw[2];
-    std::memcpy(raw, &function, sizeof raw);
-    if ((raw[0] & 1) == 0)
-        return -1;
-    return (raw[0] - 1) / static_cast<std::ptrdiff_t>(sizeof(void*));
-}
-
-// The destructor takes the first two slots (complete and deleting); the listed
-// operations must follow it in this order.
-inline void ExpectSlotsInOrder(const std::vector<std::ptrdiff_t>& order)
-{
-    for (std::size_t i = 0; i < order.size(); ++i)
-        EXPECT_EQ(order[i], static_cast<std::ptrdiff_t>(i) + 2) << "operation " << i + 1 << " after the destructor";
-}
+using KyTest::ExpectSlotsInOrder;
+using KyTest::VirtualSlot;
 
 } // namespace DrawTest

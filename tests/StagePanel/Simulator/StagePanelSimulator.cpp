@@ -1,17 +1,5 @@
 #include "tests/StagePanel/Simulator/StagePanelSimulator.h"
 
-#include "Platform/Serial/KySerialPort.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdlib>
-#include <stdexcept>
-
 namespace {
 
 constexpr char STX = 0x02;
@@ -74,33 +62,16 @@ std::string Reply(char lead, const std::string& body, bool lowerCase = false, in
 } // namespace
 
 StagePanelSimulator::StagePanelSimulator(int portNumber)
-    : m_portNumber(portNumber)
+    : PseudoTerminalPeer(portNumber)
     , m_f(kMemorySize, 0)
     , m_z(kMemorySize, 0)
 {
-    char name[256] = {};
-    if (openpty(&m_master, &m_spareSlave, name, nullptr, nullptr) != 0)
-        throw std::runtime_error("openpty failed");
-    termios raw{};
-    tcgetattr(m_spareSlave, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(m_spareSlave, TCSANOW, &raw);
-    fcntl(m_master, F_SETFL, fcntl(m_master, F_GETFL) | O_NONBLOCK);
-    m_slavePath = name;
-    setenv(("COM" + std::to_string(portNumber)).c_str(), m_slavePath.c_str(), 1);
-    m_thread = std::thread(&StagePanelSimulator::Serve, this);
+    Start();
 }
 
 StagePanelSimulator::~StagePanelSimulator()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_thread.join();
-    if (m_master >= 0)
-        close(m_master);
-    close(m_spareSlave);
+    Stop();
 }
 
 std::string StagePanelSimulator::FrameOf(const std::string& text)
@@ -165,12 +136,6 @@ void StagePanelSimulator::ClearScripts()
     m_scripts.clear();
 }
 
-bool StagePanelSimulator::WaitUntilSent(std::chrono::milliseconds timeout) const
-{
-    std::unique_lock lock(m_mutex);
-    return m_changed.wait_for(lock, timeout, [this] { return m_outgoing.empty() && !m_writing; });
-}
-
 void StagePanelSimulator::SetSilent(bool silent)
 {
     std::lock_guard lock(m_mutex);
@@ -199,76 +164,6 @@ void StagePanelSimulator::ClearRequests()
 {
     std::lock_guard lock(m_mutex);
     m_requests.clear();
-}
-
-termios StagePanelSimulator::LineSettings() const
-{
-    termios settings{};
-    tcgetattr(m_spareSlave, &settings);
-    return settings;
-}
-
-uint32_t StagePanelSimulator::BaudRate() const
-{
-    KySerial::LineSettings line;
-    return KySerial::GetLine(m_spareSlave, line) ? line.baudRate : 0;
-}
-
-void StagePanelSimulator::Send(const std::string& bytes)
-{
-    Schedule(bytes, 0);
-}
-
-void StagePanelSimulator::HangUp()
-{
-    std::unique_lock lock(m_mutex);
-    m_hangUp = true;
-    m_changed.wait_for(lock, std::chrono::seconds(5), [this] { return !m_hangUp; });
-}
-
-void StagePanelSimulator::Schedule(std::string bytes, int delayMs)
-{
-    std::lock_guard lock(m_mutex);
-    Outgoing outgoing{std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), std::move(bytes)};
-    const auto place = std::upper_bound(m_outgoing.begin(), m_outgoing.end(), outgoing.due,
-                                        [](auto due, const Outgoing& item) { return due < item.due; });
-    m_outgoing.insert(place, std::move(outgoing));
-}
-
-void StagePanelSimulator::Serve()
-{
-    char chunk[4096];
-    for (;;) {
-        int waitMs = 5;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop)
-                return;
-            if (m_hangUp) {
-                if (m_master >= 0)
-                    close(m_master);
-                m_master = -1;
-                m_hangUp = false;
-                m_changed.notify_all();
-            }
-            if (!m_outgoing.empty()) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_outgoing.front().due
-                                                                                       - std::chrono::steady_clock::now());
-                waitMs = static_cast<int>(std::clamp<long long>(left.count(), 0, waitMs));
-            }
-        }
-        if (m_master < 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-            continue;
-        }
-        pollfd entry{m_master, POLLIN, 0};
-        if (poll(&entry, 1, waitMs) > 0 && (entry.revents & POLLIN)) {
-            const ssize_t count = read(m_master, chunk, sizeof chunk);
-            if (count > 0)
-                TakeInput(chunk, static_cast<size_t>(count));
-        }
-        WriteDue();
-    }
 }
 
 void StagePanelSimulator::TakeInput(const char* bytes, size_t count)
@@ -370,91 +265,44 @@ void StagePanelSimulator::Answer(Request request)
     switch (script.fault) {
     case Fault::None:
     case Fault::NoReply:
-        Schedule(normal, 0);
+        Send(normal, 0);
         break;
     case Fault::BadChecksum:
-        Schedule(Reply(normal[0], body, false, 1), 0);
+        Send(Reply(normal[0], body, false, 1), 0);
         break;
     case Fault::LowerCaseChecksum:
-        Schedule(Reply(normal[0], body, true), 0);
+        Send(Reply(normal[0], body, true), 0);
         break;
     case Fault::Nak:
-        Schedule(Reply(NAK, body.substr(0, 1)), 0);
+        Send(Reply(NAK, body.substr(0, 1)), 0);
         break;
     case Fault::NakNoLetter:
-        Schedule(Reply(NAK, "?"), 0);
+        Send(Reply(NAK, "?"), 0);
         break;
     case Fault::Late:
-        Schedule(normal, script.delayMs);
+        Send(normal, script.delayMs);
         break;
     case Fault::NoEot:
-        Schedule(normal.substr(0, normal.size() - 1), 0);
+        Send(normal.substr(0, normal.size() - 1), 0);
         break;
     case Fault::Flood:
-        Schedule(std::string(1, ACK) + std::string(script.floodBytes, 'A'), 0);
+        Send(std::string(1, ACK) + std::string(script.floodBytes, 'A'), 0);
         break;
     case Fault::WrongLetter:
-        Schedule(Reply(normal[0], std::string(1, script.letter) + body.substr(1)), 0);
+        Send(Reply(normal[0], std::string(1, script.letter) + body.substr(1)), 0);
         break;
     case Fault::StrayPrefix:
-        Schedule("A" + normal, 0);
+        Send("A" + normal, 0);
         break;
     case Fault::ShortData:
-        Schedule(Reply(normal[0], body.substr(0, body.size() >= 5 ? body.size() - 4 : 1)), 0);
+        Send(Reply(normal[0], body.substr(0, body.size() >= 5 ? body.size() - 4 : 1)), 0);
         break;
     case Fault::Split:
-        Schedule(normal.substr(0, normal.size() / 2), 0);
-        Schedule(normal.substr(normal.size() / 2), script.delayMs);
+        Send(normal.substr(0, normal.size() / 2), 0);
+        Send(normal.substr(normal.size() / 2), script.delayMs);
         break;
     case Fault::Raw:
-        Schedule(script.raw, 0);
+        Send(script.raw, 0);
         break;
     }
-}
-
-void StagePanelSimulator::WriteDue()
-{
-    for (;;) {
-        std::string bytes;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_outgoing.empty() || m_outgoing.front().due > std::chrono::steady_clock::now())
-                return;
-            bytes = std::move(m_outgoing.front().bytes);
-            m_outgoing.pop_front();
-            m_writing = true;
-        }
-        const bool written = WriteAll(bytes);
-        {
-            std::lock_guard lock(m_mutex);
-            m_writing = false;
-            m_changed.notify_all();
-        }
-        if (!written)
-            return;
-    }
-}
-
-bool StagePanelSimulator::WriteAll(const std::string& bytes)
-{
-    size_t written = 0;
-    while (written < bytes.size()) {
-        if (m_master < 0)
-            return false;
-        const ssize_t count = write(m_master, bytes.data() + written, bytes.size() - written);
-        if (count > 0) {
-            written += static_cast<size_t>(count);
-            continue;
-        }
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop)
-                return false;
-        }
-        // The other side is not reading fast enough: wait a little, reading
-        // what comes meanwhile is left for later.
-        pollfd entry{m_master, POLLOUT, 0};
-        poll(&entry, 1, 5);
-    }
-    return true;
 }

@@ -1,14 +1,14 @@
 #pragma once
 // A stage panel of our own on a pseudo-terminal pair, for the tests of the
-// stage-panel libraries. The library opens the slave through the port number
-// (the environment variable COM<N> names it); the simulator serves the master
-// on a thread of its own. It answers each request frame from one
+// stage-panel libraries (a PseudoTerminalPeer: the library opens the slave
+// through the port number, the simulator serves the master on a thread of its
+// own). It answers each request frame from one
 // byte-addressed memory per area (16-bit words little-endian, so a 32-bit
 // value is its low word followed by its high word, and points overlap the
 // command and status words they share addresses with), and can be told to
 // answer the next frames with faults.
 
-#include <termios.h>
+#include "tests/Platform/Serial/PseudoTerminalPeer.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,10 +16,9 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
-class StagePanelSimulator
+class StagePanelSimulator : public PseudoTerminalPeer
 {
 public:
     enum class Area { F, Z };
@@ -91,12 +90,7 @@ public:
 
     // Opens the pair and sets COM<portNumber> to the slave's path.
     explicit StagePanelSimulator(int portNumber);
-    ~StagePanelSimulator();
-    StagePanelSimulator(const StagePanelSimulator&) = delete;
-    StagePanelSimulator& operator=(const StagePanelSimulator&) = delete;
-
-    int PortNumber() const { return m_portNumber; }
-    const std::string& SlavePath() const { return m_slavePath; }
+    ~StagePanelSimulator() override;
 
     void SetWord(Area area, uint32_t address, uint16_t value);
     uint16_t Word(Area area, uint32_t address) const;
@@ -109,8 +103,6 @@ public:
     void Queue(Fault fault, int count = 1);
     // Drops the scripts that have not been used.
     void ClearScripts();
-    // Waits until every scheduled reply has been written; false on time-out.
-    bool WaitUntilSent(std::chrono::milliseconds timeout) const;
     // A silent panel answers nothing until it is switched back.
     void SetSilent(bool silent);
 
@@ -120,40 +112,16 @@ public:
     bool WaitForRequests(size_t count, std::chrono::milliseconds timeout) const;
     void ClearRequests();
 
-    // The line settings of the pair, as the library left them.
-    termios LineSettings() const;
-    uint32_t BaudRate() const;
-
-    // Writes bytes to the line from the simulator's thread.
-    void Send(const std::string& bytes);
-    // Closes the master: the library's side of the line hangs up.
-    void HangUp();
-
     // The request frame of text (operation letter to last data digit):
     // STX, text, checksum, ETX.
     static std::string FrameOf(const std::string& text);
 
 private:
-    struct Outgoing
-    {
-        std::chrono::steady_clock::time_point due;
-        std::string bytes;
-    };
-
-    void Serve();
-    void TakeInput(const char* bytes, size_t count);
+    void TakeInput(const char* bytes, size_t count) override;
     void Answer(Request request);
     std::string NormalReply(const Request& request);
-    void Schedule(std::string bytes, int delayMs);
-    void WriteDue();
-    bool WriteAll(const std::string& bytes);
     std::vector<uint8_t>& Memory(Area area);
     const std::vector<uint8_t>& Memory(Area area) const;
-
-    const int m_portNumber;
-    std::string m_slavePath;
-    int m_master = -1;
-    int m_spareSlave = -1;
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
@@ -162,11 +130,6 @@ private:
     std::deque<Script> m_scripts;
     bool m_silent = false;
     std::vector<Request> m_requests;
-    std::deque<Outgoing> m_outgoing;
-    bool m_writing = false;
-    bool m_hangUp = false;
-    bool m_stop = false;
 
     std::string m_input; // simulator thread only
-    std::thread m_thread;
 };

@@ -1,4 +1,4 @@
-#include "Optiren/ScopedResourceModule.h"
+#include "Platform/Ui/ScopedResourceModule.h"
 
 #include <QFile>
 #include <QResource>

@@ -4,7 +4,7 @@
 // other) and unregistered again when the object goes. It holds the string table
 // ("strings.tsv": one "id<TAB>text" a line, UTF-8) and the pictures at its root.
 
-#include "Optiren/OptirenExport.h"
+#include "Platform/KyPlatformExport.h"
 
 #include <QString>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-class OPTIREN_API ScopedResourceModule
+class KYPLATFORM_API ScopedResourceModule
 {
 public:
     // Null when the file is missing, is no resource file or holds no string table.

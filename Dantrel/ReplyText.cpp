@@ -1,0 +1,83 @@
+#include "Dantrel/ReplyText.h"
+
+#include "Platform/Text/KyText.h"
+
+#include <charconv>
+#include <system_error>
+
+namespace ReplyText {
+
+namespace {
+
+bool IsSpace(wchar_t c)
+{
+    return c == L' ' || (c >= L'\t' && c <= L'\r');
+}
+
+bool IsDigit(wchar_t c)
+{
+    return c >= L'0' && c <= L'9';
+}
+
+// Appends the digits at position onwards; returns how many there were.
+size_t TakeDigits(std::wstring_view text, size_t& position, std::string& number)
+{
+    const size_t start = position;
+    while (position < text.size() && IsDigit(text[position]))
+        number.push_back(static_cast<char>(text[position++]));
+    return position - start;
+}
+
+} // namespace
+
+std::optional<std::wstring> DecodeLine(std::string_view bytes)
+{
+    try {
+        return KyText::FromUtf8(bytes);
+    } catch (const KyText::ConversionError&) {
+        return std::nullopt;
+    }
+}
+
+double ReadNumber(std::wstring_view text)
+{
+    size_t position = 0;
+    while (position < text.size() && IsSpace(text[position]))
+        ++position;
+    bool negative = false;
+    if (position < text.size() && (text[position] == L'+' || text[position] == L'-'))
+        negative = text[position++] == L'-';
+
+    std::string number;
+    size_t digits = TakeDigits(text, position, number);
+    if (position < text.size() && text[position] == L'.') {
+        number.push_back('.');
+        ++position;
+        digits += TakeDigits(text, position, number);
+    }
+    if (digits == 0)
+        return 0.0;
+    // An exponent counts only with at least one digit; else the 'e' ends the number.
+    if (position < text.size() && (text[position] == L'e' || text[position] == L'E')) {
+        size_t exponent = position + 1;
+        std::string tail = "e";
+        if (exponent < text.size() && (text[exponent] == L'+' || text[exponent] == L'-'))
+            tail.push_back(static_cast<char>(text[exponent++]));
+        if (TakeDigits(text, exponent, tail) > 0)
+            number += tail;
+    }
+
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (error != std::errc() || end != number.data() + number.size())
+        return 0.0;
+    return negative ? -value : value;
+}
+
+std::wstring_view FieldBeforeBlank(std::wstring_view text)
+{
+    const size_t blank = text.find(L' ');
+    return blank == std::wstring_view::npos ? std::wstring_view() : text.substr(0, blank);
+}
+
+} // namespace ReplyText

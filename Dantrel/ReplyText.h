@@ -1,0 +1,29 @@
+#pragma once
+// Reading the instruments' reply lines: their bytes as wide text, and numbers
+// as the C library's wide-string-to-double conversion reads them in the
+// classic locale, whatever the process's locale.
+
+#include "Dantrel/DantrelExport.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ReplyText {
+
+// The line as wide text (its bytes are UTF-8); no value for bytes that are not
+// UTF-8, so that the parser drops the line.
+DANTREL_API std::optional<std::wstring> DecodeLine(std::string_view bytes);
+
+// The number at the start of the text: leading white space skipped, an
+// optional sign, digits with an optional decimal point, an optional exponent,
+// ending at the first character that cannot continue it. No "inf", "nan" or
+// hexadecimal forms; 0 when there is no number, or it lies beyond the range
+// of a double.
+DANTREL_API double ReadNumber(std::wstring_view text);
+
+// The field of a number "up to the first blank": the text before the first
+// blank, empty when the text holds no blank.
+DANTREL_API std::wstring_view FieldBeforeBlank(std::wstring_view text);
+
+} // namespace ReplyText
