@@ -17,12 +17,12 @@ constexpr double kAccumulatorThreshold = 100.0;
 constexpr int kMinimumRadius = 20;
 constexpr int kMaximumRadius = 0;
 
-// The stored rows as an 8-bit matrix: row 0 is the first stored row.
+// The stored rows as an 8-bit matrix over the image's own bytes: row 0 is the
+// first stored row.
 cv::Mat StoredRows(CKyImage& image)
 {
-    const cv::Mat rows(static_cast<int>(image.GetHeight()), static_cast<int>(image.GetWidth()), CV_8UC1,
-                       image.GetBits(0), image.GetEffWidth());
-    return rows.clone();
+    return cv::Mat(static_cast<int>(image.GetHeight()), static_cast<int>(image.GetWidth()), CV_8UC1, image.GetBits(0),
+                   image.GetEffWidth());
 }
 
 } // namespace
@@ -37,22 +37,22 @@ void CEngineImageProcessHoughCircles::HoughCircles(CKyImage* image)
     m_radius.clear();
     if (!image || !image->IsValid())
         return;
-    cv::Mat detector;
-    if (image->GetBpp() == 8) {
-        detector = StoredRows(*image);
-    } else {
-        // The detector takes one byte per pixel.
-        CKyImage gray(*image);
+    // The detector takes one byte per pixel.
+    CKyImage gray;
+    if (image->GetBpp() != 8) {
+        gray.Copy(*image);
         if (!gray.GrayScale())
             return;
-        detector = StoredRows(gray);
     }
+    const cv::Mat rows = StoredRows(image->GetBpp() == 8 ? *image : gray);
     const double height = image->GetHeight();
-    const double shorterSide = std::min(detector.cols, detector.rows);
+    const double shorterSide = std::min(rows.cols, rows.rows);
+    // The blur writes the detector's own copy of the rows.
+    cv::Mat detector;
     // A fresh output each time: OpenCV leaves it as it was when it finds nothing.
     std::vector<cv::Vec3f> circles;
     try {
-        cv::GaussianBlur(detector, detector, {kBlurSize, kBlurSize}, 0, 0, cv::BORDER_REPLICATE);
+        cv::GaussianBlur(rows, detector, {kBlurSize, kBlurSize}, 0, 0, cv::BORDER_REPLICATE);
         cv::HoughCircles(detector, circles, cv::HOUGH_GRADIENT, kInverseResolution,
                          shorterSide / kCenterDistanceDivisor, kUpperEdgeThreshold, kAccumulatorThreshold,
                          kMinimumRadius, kMaximumRadius);

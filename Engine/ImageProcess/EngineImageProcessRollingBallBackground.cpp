@@ -45,6 +45,112 @@ bool HoldsFourBlocks(int width, int height, int shrinkFactor)
 
 unsigned char ClampToByte(int value) { return static_cast<unsigned char>(std::clamp(value, 0, 255)); }
 
+// Rolls the ball under the small picture. The patch's lower-right corner
+// (xpt, ypt) runs from (1, 1) to (bw + right, bw + bottom) row by row; at each
+// corner the ball rises or drops to touch the surface,
+//     z = z + min(255, min over the patch of (small - ball) - z),
+// and raises the top of every patch pixel to at least z + ball, leaving the
+// first half of each patch row out when it dropped. The minimum does not depend
+// on z, so it is worked out for a whole row of corners at once over a padded
+// copy of the surface, and only the sequence of z runs corner by corner. The
+// tops are maxima, which any order gives alike.
+class BallRoller
+{
+public:
+    BallRoller(const CEngineImageProcessRollingBall& ball, const PackedBytes& surface, int right, int bottom)
+        : m_bw(ball.width), m_side(ball.width + 1), m_corners(ball.width + right),
+          m_lanes(RoundUpToLanes(m_corners)), m_columns(m_lanes + ball.width),
+          m_rows(ball.width + bottom + ball.width), m_heights(ball.data),
+          m_surface(static_cast<std::size_t>(m_columns) * m_rows, kOffSurface),
+          m_top(m_surface.size(), 0)
+    {
+        // Padded column X holds x = X - bw + 1, padded row Y holds y = Y - bw + 1.
+        for (int y = 1; y <= bottom; ++y) {
+            int16_t* row = PaddedRow(m_surface, y + m_bw - 1);
+            const unsigned char* from = surface.Row(y);
+            for (int x = 1; x <= right; ++x)
+                row[x + m_bw - 1] = from[x];
+        }
+        Roll(ball.width / 2, bottom);
+    }
+
+    int Top(int x, int y) const { return m_top[static_cast<std::size_t>(y + m_bw - 1) * m_columns + x + m_bw - 1]; }
+
+private:
+    // The row loops run over whole blocks of lanes, so that they have no scalar
+    // remainder and the compiler turns them into vector code.
+    static constexpr int kLanes = 16;
+    // Surface of the pixels outside the reach: never the minimum while one
+    // inside is in the patch. A ball that meets none rises by 255.
+    static constexpr int16_t kOffSurface = 16000;
+    static constexpr int16_t kNoMinimum = 32000;
+    // A height that raises no top.
+    static constexpr int16_t kNoHeight = -16000;
+
+    static int RoundUpToLanes(int n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
+    int16_t* PaddedRow(std::vector<int16_t>& plane, int row)
+    {
+        return plane.data() + static_cast<std::ptrdiff_t>(row) * m_columns;
+    }
+
+    void Roll(int halfWidth, int bottom)
+    {
+        std::vector<int16_t> minimum(static_cast<std::size_t>(m_lanes));
+        std::vector<int16_t> z(static_cast<std::size_t>(m_lanes), kNoHeight);
+        std::vector<int16_t> zLate(static_cast<std::size_t>(m_lanes), kNoHeight);
+        int height = 0;
+        for (int row = 0; row < m_bw + bottom; ++row) {
+            // Corner ypt = row + 1; patch row dy lies in padded row row + dy,
+            // and corner xpt = i + 1 meets padded column i + dx.
+            std::fill(minimum.begin(), minimum.end(), kNoMinimum);
+            for (int dy = 0; dy <= m_bw; ++dy) {
+                const int16_t* surface = PaddedRow(m_surface, row + dy);
+                for (int dx = 0; dx <= m_bw; ++dx)
+                    LowerMinimum(minimum.data(), surface + dx, m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
+            }
+            for (int i = 0; i < m_corners; ++i) {
+                const int next = std::min(height + 255, static_cast<int>(minimum[static_cast<std::size_t>(i)]));
+                const bool dropped = next < height;
+                height = next;
+                z[static_cast<std::size_t>(i)] = static_cast<int16_t>(height);
+                zLate[static_cast<std::size_t>(i)] = dropped ? kNoHeight : static_cast<int16_t>(height);
+            }
+            for (int dy = 0; dy <= m_bw; ++dy) {
+                int16_t* top = PaddedRow(m_top, row + dy);
+                for (int dx = 0; dx <= m_bw; ++dx) {
+                    const int16_t* centres = dx < halfWidth ? zLate.data() : z.data();
+                    RaiseTop(top + dx, centres, m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
+                }
+            }
+        }
+    }
+
+    void LowerMinimum(int16_t* __restrict minimum, const int16_t* __restrict surface, int16_t ballHeight) const
+    {
+        for (int block = 0; block < m_lanes; block += kLanes)
+            for (int i = block; i < block + kLanes; ++i)
+                minimum[i] = std::min(minimum[i], static_cast<int16_t>(surface[i] - ballHeight));
+    }
+
+    void RaiseTop(int16_t* __restrict top, const int16_t* __restrict centres, int16_t ballHeight) const
+    {
+        for (int block = 0; block < m_lanes; block += kLanes)
+            for (int i = block; i < block + kLanes; ++i)
+                top[i] = std::max(top[i], static_cast<int16_t>(centres[i] + ballHeight));
+    }
+
+    const int m_bw;
+    const int m_side;
+    const int m_corners;
+    const int m_lanes;
+    const int m_columns;
+    const int m_rows;
+    const std::vector<unsigned char>& m_heights;
+    std::vector<int16_t> m_surface;
+    std::vector<int16_t> m_top;
+};
+
 bool MakeGrayImage(CKyImage& image, int width, int height)
 {
     if (!image.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8, 0))
@@ -156,54 +262,17 @@ void CEngineImageProcessRollingBallBackground::rollBall(CEngineImageProcessRolli
     if (sw < 1 || sh < 1 || !small.IsValid() || static_cast<int>(small.GetWidth()) != sw ||
         static_cast<int>(small.GetHeight()) != sh)
         return;
+    // Only small pixels 1..right by 1..bottom are ever reached; without any,
+    // the background stays 0.
     const int right = sw - 2;
     const int bottom = sh - 2;
-    const int bw = ball.width;
-    const int hw = bw / 2;
-    const int side = bw + 1;
-    const unsigned char* heights = ball.data.data();
-    const PackedBytes surface(small);
-
-    // The ball's highest top over each small pixel; only pixels 1..right by
-    // 1..bottom are ever reached.
-    std::vector<unsigned char> top(static_cast<std::size_t>(sw) * sh, 0);
-    int z = 0;
-    for (int ypt = 1; ypt <= bw + bottom; ++ypt) {
-        const int y0 = ypt - bw;
-        const int yFirst = std::max(y0, 1);
-        const int yLast = std::min(ypt, bottom);
-        for (int xpt = 1; xpt <= bw + right; ++xpt) {
-            const int x0 = xpt - bw;
-            const int xFirst = std::max(x0, 1);
-            const int xLast = std::min(xpt, right);
-            // The patch's ball entry of (x, y) is k0 + x, k0 = (y - y0) * side - x0.
-            int least = 255 + z;
-            for (int y = yFirst; y <= yLast; ++y) {
-                const unsigned char* row = surface.Row(y);
-                const int k0 = (y - y0) * side - x0;
-                for (int x = xFirst; x <= xLast; ++x)
-                    least = std::min(least, row[x] - heights[k0 + x]);
-            }
-            const int zmin = least - z;
-            z += zmin;
-            // A ball that dropped leaves the first half of each row out.
-            const int skip = zmin < 0 ? hw : 0;
-            const int xFrom = std::max(xFirst, x0 + skip);
-            for (int y = yFirst; y <= yLast; ++y) {
-                unsigned char* row = top.data() + static_cast<std::ptrdiff_t>(y) * sw;
-                const int k0 = (y - y0) * side - x0;
-                for (int x = xFrom; x <= xLast; ++x) {
-                    const int h = z + heights[k0 + x];
-                    if (h > row[x])
-                        row[x] = static_cast<unsigned char>(h);
-                }
-            }
-        }
-    }
+    if (right < 1 || bottom < 1)
+        return;
+    const BallRoller roller(ball, PackedBytes(small), right, bottom);
     const PackedBytes out(background);
     for (int y = 1; y <= bottom; ++y)
         for (int x = 1; x <= right; ++x)
-            out.At(x * s, y * s) = top[static_cast<std::size_t>(y) * sw + x];
+            out.At(x * s, y * s) = roller.Top(x, y);
 }
 
 void CEngineImageProcessRollingBallBackground::interpolateBackground(CKyImage& background,

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -136,6 +138,91 @@ TEST(RollingBallBackground, ShrinkTakesTheDarkestPixelOfEachBlock)
 
     background.shrinkImage(image, 8, small);
     EXPECT_FALSE(small.IsValid()) << "no whole block";
+}
+
+// The ball rolled corner by corner as the steps read, one patch pixel at a
+// time: the reference for the row-at-a-time roll.
+std::vector<uint8_t> RollBallStepByStep(const CEngineImageProcessRollingBall& ball, int width, int height,
+                                        const uint8_t* small)
+{
+    const int s = ball.shrinkFactor;
+    const int sw = width / s;
+    const int sh = height / s;
+    const int right = sw - 2;
+    const int bottom = sh - 2;
+    const int bw = ball.width;
+    const int hw = bw / 2;
+    std::vector<uint8_t> background(std::size_t(width) * height, 0);
+    int z = 0;
+    for (int ypt = 1; ypt <= bw + bottom; ++ypt)
+        for (int xpt = 1; xpt <= bw + right; ++xpt) {
+            int zmin = 255;
+            int k = 0;
+            for (int y = ypt - bw; y <= ypt; ++y)
+                for (int x = xpt - bw; x <= xpt; ++x, ++k)
+                    if (x >= 1 && x <= right && y >= 1 && y <= bottom) {
+                        const int d = small[y * sw + x] - ball.data[std::size_t(k)] - z;
+                        if (d < zmin)
+                            zmin = d;
+                    }
+            z += zmin;
+            const int skip = zmin < 0 ? hw : 0;
+            for (int y = ypt - bw; y <= ypt; ++y) {
+                k = (y - (ypt - bw)) * (bw + 1) + skip;
+                for (int x = xpt - bw + skip; x <= xpt; ++x, ++k)
+                    if (x >= 1 && x <= right && y >= 1 && y <= bottom) {
+                        const int h = z + ball.data[std::size_t(k)];
+                        uint8_t& b = background[std::size_t(y * s) * width + std::size_t(x * s)];
+                        if (h > b)
+                            b = uint8_t(h);
+                    }
+            }
+        }
+    return background;
+}
+
+TEST(RollingBallBackground, RollingMatchesTheBallRolledStepByStep)
+{
+    struct Case
+    {
+        int radius;
+        int width;
+        int height;
+    };
+    // Shrink factors 1 to 8, patches wider than the small picture, and small
+    // pictures with no pixel in reach.
+    const Case cases[] = {{5, 37, 29}, {20, 64, 50}, {50, 203, 157}, {50, 40, 300}, {120, 260, 90},
+                          {30, 9, 9},  {50, 12, 100}, {3, 5, 5},     {2047, 300, 40}};
+    std::mt19937 random(3);
+    for (const Case& c : cases)
+        for (int pattern = 0; pattern < 3; ++pattern) {
+            SCOPED_TRACE(testing::Message() << "radius " << c.radius << ", " << c.width << " x " << c.height
+                                            << ", pattern " << pattern);
+            CKyImage image;
+            // Noise, steep spikes (the ball drops often) and a ramp.
+            MakeGray(image, c.width, c.height, [&](int x, int y) {
+                switch (pattern) {
+                case 0: return int(random() % 256);
+                case 1: return (x * 7 + y * 3) % 23 == 0 ? 255 : 20 + int(random() % 10);
+                default: return (x + 2 * y) % 256;
+                }
+            });
+            CEngineImageProcessRollingBall ball(c.radius);
+            CEngineImageProcessRollingBallBackground subtract;
+            CKyImage small;
+            CKyImage background;
+            subtract.shrinkImage(image, ball.shrinkFactor, small);
+            subtract.rollBall(ball, image, small, background);
+            ASSERT_TRUE(background.IsValid());
+            ASSERT_EQ(int(background.GetWidth()), c.width);
+            ASSERT_EQ(int(background.GetHeight()), c.height);
+            const std::vector<uint8_t> expected =
+                small.IsValid() ? RollBallStepByStep(ball, c.width, c.height, small.GetBits(0))
+                                : std::vector<uint8_t>(std::size_t(c.width) * c.height, 0);
+            const uint8_t* packed = background.GetBits(0);
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(packed[i], expected[i]) << "at (" << i % c.width << ", " << i / c.width << ")";
+        }
 }
 
 // The rolled pixels of a plane: interpolation and extrapolation, both linear,
