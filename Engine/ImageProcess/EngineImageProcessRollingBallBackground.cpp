@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -58,7 +59,7 @@ class BallRoller
 {
 public:
     BallRoller(const CEngineImageProcessRollingBall& ball, const PackedBytes& surface, int right, int bottom)
-        : m_bw(ball.width), m_side(ball.width + 1), m_corners(ball.width + right),
+        : m_bw(ball.width), m_side(ball.width + 1), m_right(right), m_bottom(bottom), m_corners(ball.width + right),
           m_lanes(RoundUpToLanes(m_corners)), m_columns(m_lanes + ball.width),
           m_rows(ball.width + bottom + ball.width), m_heights(ball.data),
           m_surface(static_cast<std::size_t>(m_columns) * m_rows, kOffSurface),
@@ -71,7 +72,7 @@ public:
             for (int x = 1; x <= right; ++x)
                 row[x + m_bw - 1] = from[x];
         }
-        Roll(ball.width / 2, bottom);
+        Roll(ball.width / 2);
     }
 
     int Top(int x, int y) const { return m_top[static_cast<std::size_t>(y + m_bw - 1) * m_columns + x + m_bw - 1]; }
@@ -94,20 +95,26 @@ private:
         return plane.data() + static_cast<std::ptrdiff_t>(row) * m_columns;
     }
 
-    void Roll(int halfWidth, int bottom)
+    void Roll(int halfWidth)
     {
         std::vector<int16_t> minimum(static_cast<std::size_t>(m_lanes));
         std::vector<int16_t> z(static_cast<std::size_t>(m_lanes), kNoHeight);
         std::vector<int16_t> zLate(static_cast<std::size_t>(m_lanes), kNoHeight);
         int height = 0;
-        for (int row = 0; row < m_bw + bottom; ++row) {
+        for (int row = 0; row < m_bw + m_bottom; ++row) {
             // Corner ypt = row + 1; patch row dy lies in padded row row + dy,
-            // and corner xpt = i + 1 meets padded column i + dx.
+            // and corner xpt = i + 1 meets padded column i + dx. Only the patch
+            // rows and the blocks of corners that reach the surface are walked.
             std::fill(minimum.begin(), minimum.end(), kNoMinimum);
-            for (int dy = 0; dy <= m_bw; ++dy) {
+            const int dyFirst = std::max(0, m_bw - row);
+            const int dyLast = std::min(m_bw, m_bw - row + m_bottom - 1);
+            for (int dy = dyFirst; dy <= dyLast; ++dy) {
                 const int16_t* surface = PaddedRow(m_surface, row + dy);
-                for (int dx = 0; dx <= m_bw; ++dx)
-                    LowerMinimum(minimum.data(), surface + dx, m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
+                for (int dx = 0; dx <= m_bw; ++dx) {
+                    const auto [first, last] = CornersReaching(dx);
+                    LowerMinimum(minimum.data() + first, surface + dx + first, first, last,
+                                 m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
+                }
             }
             for (int i = 0; i < m_corners; ++i) {
                 const int next = std::min(height + 255, static_cast<int>(minimum[static_cast<std::size_t>(i)]));
@@ -116,32 +123,47 @@ private:
                 z[static_cast<std::size_t>(i)] = static_cast<int16_t>(height);
                 zLate[static_cast<std::size_t>(i)] = dropped ? kNoHeight : static_cast<int16_t>(height);
             }
-            for (int dy = 0; dy <= m_bw; ++dy) {
+            for (int dy = dyFirst; dy <= dyLast; ++dy) {
                 int16_t* top = PaddedRow(m_top, row + dy);
                 for (int dx = 0; dx <= m_bw; ++dx) {
+                    const auto [first, last] = CornersReaching(dx);
                     const int16_t* centres = dx < halfWidth ? zLate.data() : z.data();
-                    RaiseTop(top + dx, centres, m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
+                    RaiseTop(top + dx + first, centres + first, first, last,
+                             m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
                 }
             }
         }
     }
 
-    void LowerMinimum(int16_t* __restrict minimum, const int16_t* __restrict surface, int16_t ballHeight) const
+    // The whole blocks [first, last) of corners i whose patch column dx, x =
+    // i + 1 - bw + dx, lies in 1..right.
+    std::pair<int, int> CornersReaching(int dx) const
     {
-        for (int block = 0; block < m_lanes; block += kLanes)
+        const int first = std::max(0, m_bw - dx) / kLanes * kLanes;
+        const int last = std::min(m_lanes, RoundUpToLanes(m_bw - dx + m_right));
+        return {first, std::max(first, last)};
+    }
+
+    static void LowerMinimum(int16_t* __restrict minimum, const int16_t* __restrict surface, int first, int last,
+                             int16_t ballHeight)
+    {
+        for (int block = 0; block < last - first; block += kLanes)
             for (int i = block; i < block + kLanes; ++i)
                 minimum[i] = std::min(minimum[i], static_cast<int16_t>(surface[i] - ballHeight));
     }
 
-    void RaiseTop(int16_t* __restrict top, const int16_t* __restrict centres, int16_t ballHeight) const
+    static void RaiseTop(int16_t* __restrict top, const int16_t* __restrict centres, int first, int last,
+                         int16_t ballHeight)
     {
-        for (int block = 0; block < m_lanes; block += kLanes)
+        for (int block = 0; block < last - first; block += kLanes)
             for (int i = block; i < block + kLanes; ++i)
                 top[i] = std::max(top[i], static_cast<int16_t>(centres[i] + ballHeight));
     }
 
     const int m_bw;
     const int m_side;
+    const int m_right;
+    const int m_bottom;
     const int m_corners;
     const int m_lanes;
     const int m_columns;

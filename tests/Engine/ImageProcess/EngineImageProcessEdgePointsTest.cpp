@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -258,32 +259,41 @@ TEST(EdgePoints, FirstAndStrongestEdgesOfTwo)
     ASSERT_EQ(space.GetFirstEdgePointFromLine(&image, CKyPoint3D(59, 3, 0), CKyPoint3D(0, 3, 0), 5, first, 0), 1);
     ExpectPoint(first, 39, 3);
 
-    // A taller second step is the strongest from either end.
-    CKyImage uneven;
-    SpatialTestPictures::Draw(uneven, 60, 10, [](int x, int) { return x < 20 ? 100 : x < 40 ? 140 : 250; });
-    CKyPoint3D strongest;
-    ASSERT_EQ(space.GetMaximumEdgePointFromLine(&uneven, CKyPoint3D(0, 3, 0), CKyPoint3D(60, 3, 0), 5, strongest, 0),
-              1);
-    ExpectPoint(strongest, 40, 3);
-    ASSERT_EQ(space.GetMaximumEdgePointFromLine(&uneven, CKyPoint3D(59, 3, 0), CKyPoint3D(0, 3, 0), 5, strongest, 0),
-              1);
-    ExpectPoint(strongest, 39, 3);
-
-    // Two equal steps up, far enough apart that their curves are alike: the nearer wins.
-    CKyImage stairs;
-    SpatialTestPictures::Draw(stairs, 90, 10, [](int x, int) { return x < 30 ? 40 : x < 60 ? 120 : 200; });
+    // A taller second step is the strongest from either end; of two equal
+    // steps up, far enough apart that their curves are alike, the nearer wins.
+    const auto uneven = [](int x, int) { return x < 20 ? 100 : x < 40 ? 140 : 250; };
+    const auto stairs = [](int x, int) { return x < 30 ? 40 : x < 60 ? 120 : 200; };
+    struct Case
+    {
+        int width;
+        std::function<int(int, int)> value;
+        double fromX;
+        double toX;
+        double strongestX;
+    };
+    const Case cases[] = {
+        {60, uneven, 0, 60, 40},
+        {60, uneven, 59, 0, 39},
+        {90, stairs, 0, 90, 30},
+        {90, stairs, 89, 0, 59},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width << ", from x " << c.fromX);
+        CKyImage picture;
+        SpatialTestPictures::Draw(picture, c.width, 10, c.value);
+        CKyPoint3D strongest;
+        ASSERT_EQ(space.GetMaximumEdgePointFromLine(&picture, CKyPoint3D(c.fromX, 3, 0), CKyPoint3D(c.toX, 3, 0), 5,
+                                                    strongest, 0),
+                  1);
+        ExpectPoint(strongest, c.strongestX, 3);
+    }
+    CKyImage equal;
+    SpatialTestPictures::Draw(equal, 90, 10, stairs);
     CKyPoint3DArray points;
     std::vector<int> levels;
-    ASSERT_EQ(space.GetAllEdgePointFromLine(&stairs, CKyPoint3D(0, 3, 0), CKyPoint3D(90, 3, 0), 1.0, points, levels),
-              1);
+    ASSERT_EQ(space.GetAllEdgePointFromLine(&equal, CKyPoint3D(0, 3, 0), CKyPoint3D(90, 3, 0), 1.0, points, levels), 1);
     ASSERT_EQ(points.GetCount(), 2);
-    ASSERT_EQ(levels[0], levels[1]) << "the two edges must look alike for a tie";
-    ASSERT_EQ(space.GetMaximumEdgePointFromLine(&stairs, CKyPoint3D(0, 3, 0), CKyPoint3D(90, 3, 0), 5, strongest, 0),
-              1);
-    ExpectPoint(strongest, 30, 3);
-    ASSERT_EQ(space.GetMaximumEdgePointFromLine(&stairs, CKyPoint3D(89, 3, 0), CKyPoint3D(0, 3, 0), 5, strongest, 0),
-              1);
-    ExpectPoint(strongest, 59, 3);
+    EXPECT_EQ(levels[0], levels[1]) << "the two edges must look alike for a tie";
 }
 
 } // namespace

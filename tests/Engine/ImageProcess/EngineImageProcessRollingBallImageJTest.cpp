@@ -7,9 +7,9 @@
 
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessRollingBall.h"
-#include "Engine/ImageProcess/EngineImageProcessRollingBallBackground.h"
 #include "tests/Engine/ImageProcess/ImageJRunner.h"
 #include "tests/Engine/ImageProcess/ParticlePicture.h"
+#include "tests/Engine/ImageProcess/RollingBallSteps.h"
 #include "tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +45,8 @@ TEST_P(RollingBallImageJ, BackgroundAgreesWithImageJ)
     CKyImage image;
     ParticlePicture::ToImage(values, c.width, c.height, image);
 
-    CEngineImageProcessRollingBallBackground subtract;
-    CEngineImageProcessRollingBall ball(c.radius);
-    CKyImage small;
     CKyImage background;
-    subtract.shrinkImage(image, ball.shrinkFactor, small);
-    subtract.rollBall(ball, image, small, background);
-    subtract.interpolateBackground(background, ball);
-    subtract.extrapolateBackground(background, ball);
+    RollingBallSteps::EstimateBackground(image, c.radius, background);
     ASSERT_TRUE(background.IsValid());
     const uint8_t* ours = background.GetBits(0);
 
@@ -70,6 +64,7 @@ TEST_P(RollingBallImageJ, BackgroundAgreesWithImageJ)
     ASSERT_EQ(theirs.size(), values.size()) << run.output;
 
     // The half patch and two blocks.
+    const CEngineImageProcessRollingBall ball(c.radius);
     const int border = (ball.width / 2 + 2) * ball.shrinkFactor;
     int within2 = 0;
     int compared = 0;

@@ -5,6 +5,7 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessRollingBall.h"
 #include "Engine/ImageProcess/EngineImageProcessRollingBallBackground.h"
+#include "tests/Engine/ImageProcess/RollingBallSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -153,30 +154,34 @@ std::vector<uint8_t> RollBallStepByStep(const CEngineImageProcessRollingBall& ba
     const int bw = ball.width;
     const int hw = bw / 2;
     std::vector<uint8_t> background(std::size_t(width) * height, 0);
+    // Patch pixel (x, y) of corner (xpt, ypt) has the ball entry
+    // (y - ypt + bw) * (bw + 1) + x - xpt + bw; only pixels in reach count.
+    const auto entry = [&](int x, int y, int xpt, int ypt) {
+        return int(ball.data[std::size_t((y - ypt + bw) * (bw + 1) + x - xpt + bw)]);
+    };
     int z = 0;
     for (int ypt = 1; ypt <= bw + bottom; ++ypt)
         for (int xpt = 1; xpt <= bw + right; ++xpt) {
+            const int yFirst = std::max(1, ypt - bw);
+            const int yLast = std::min(bottom, ypt);
+            const int xFirst = std::max(1, xpt - bw);
+            const int xLast = std::min(right, xpt);
             int zmin = 255;
-            int k = 0;
-            for (int y = ypt - bw; y <= ypt; ++y)
-                for (int x = xpt - bw; x <= xpt; ++x, ++k)
-                    if (x >= 1 && x <= right && y >= 1 && y <= bottom) {
-                        const int d = small[y * sw + x] - ball.data[std::size_t(k)] - z;
-                        if (d < zmin)
-                            zmin = d;
-                    }
+            for (int y = yFirst; y <= yLast; ++y)
+                for (int x = xFirst; x <= xLast; ++x) {
+                    const int d = small[y * sw + x] - entry(x, y, xpt, ypt) - z;
+                    if (d < zmin)
+                        zmin = d;
+                }
             z += zmin;
             const int skip = zmin < 0 ? hw : 0;
-            for (int y = ypt - bw; y <= ypt; ++y) {
-                k = (y - (ypt - bw)) * (bw + 1) + skip;
-                for (int x = xpt - bw + skip; x <= xpt; ++x, ++k)
-                    if (x >= 1 && x <= right && y >= 1 && y <= bottom) {
-                        const int h = z + ball.data[std::size_t(k)];
-                        uint8_t& b = background[std::size_t(y * s) * width + std::size_t(x * s)];
-                        if (h > b)
-                            b = uint8_t(h);
-                    }
-            }
+            for (int y = yFirst; y <= yLast; ++y)
+                for (int x = std::max(xFirst, xpt - bw + skip); x <= xLast; ++x) {
+                    const int h = z + entry(x, y, xpt, ypt);
+                    uint8_t& b = background[std::size_t(y * s) * width + std::size_t(x * s)];
+                    if (h > b)
+                        b = uint8_t(h);
+                }
         }
     return background;
 }
@@ -192,7 +197,7 @@ TEST(RollingBallBackground, RollingMatchesTheBallRolledStepByStep)
     // Shrink factors 1 to 8, patches wider than the small picture, and small
     // pictures with no pixel in reach.
     const Case cases[] = {{5, 37, 29}, {20, 64, 50}, {50, 203, 157}, {50, 40, 300}, {120, 260, 90},
-                          {30, 9, 9},  {50, 12, 100}, {3, 5, 5},     {2047, 300, 40}};
+                          {30, 9, 9},  {50, 12, 100}, {3, 5, 5},     {150, 120, 60},  {2047, 40, 40}};
     std::mt19937 random(3);
     for (const Case& c : cases)
         for (int pattern = 0; pattern < 3; ++pattern) {
@@ -361,13 +366,8 @@ TEST(RollingBallBackground, PicturesUnderFourBlocksStayAsTheyAre)
                 ASSERT_EQ(image.GetBits(uint32_t(y))[x], before.GetBits(uint32_t(y))[x]);
 
         // The members on their own do not read outside either.
-        CEngineImageProcessRollingBall ball(c.radius);
-        CKyImage small;
         CKyImage background;
-        subtract.shrinkImage(image, ball.shrinkFactor, small);
-        subtract.rollBall(ball, image, small, background);
-        subtract.interpolateBackground(background, ball);
-        subtract.extrapolateBackground(background, ball);
+        RollingBallSteps::EstimateBackground(image, c.radius, background);
     }
     // Four blocks each way is enough.
     CKyImage image;
@@ -384,14 +384,8 @@ TEST(RollingBallBackground, EmptyPicturesAreRefused)
     subtract.subtractBackround(empty, 50);
     subtract.run(empty, 50, 0);
     EXPECT_FALSE(empty.IsValid());
-    CEngineImageProcessRollingBall ball(50);
-    CKyImage small;
     CKyImage background;
-    subtract.shrinkImage(empty, 4, small);
-    subtract.rollBall(ball, empty, small, background);
-    subtract.interpolateBackground(background, ball);
-    subtract.extrapolateBackground(background, ball);
-    EXPECT_FALSE(small.IsValid());
+    RollingBallSteps::EstimateBackground(empty, 50, background);
     EXPECT_FALSE(background.IsValid());
 }
 
