@@ -98,9 +98,11 @@ private:
     void Roll(int halfWidth)
     {
         std::vector<int16_t> minimum(static_cast<std::size_t>(m_lanes));
-        std::vector<int16_t> z(static_cast<std::size_t>(m_lanes), kNoHeight);
-        std::vector<int16_t> zLate(static_cast<std::size_t>(m_lanes), kNoHeight);
-        int height = 0;
+        // The centre height z at each corner of the row, and the same without
+        // the corners where the ball dropped, for the first half of the patch.
+        std::vector<int16_t> centres(static_cast<std::size_t>(m_lanes), kNoHeight);
+        std::vector<int16_t> lateCentres(static_cast<std::size_t>(m_lanes), kNoHeight);
+        int z = 0;
         for (int row = 0; row < m_bw + m_bottom; ++row) {
             // Corner ypt = row + 1; patch row dy lies in padded row row + dy,
             // and corner xpt = i + 1 meets padded column i + dx. Only the patch
@@ -112,23 +114,23 @@ private:
                 const int16_t* surface = PaddedRow(m_surface, row + dy);
                 for (int dx = 0; dx <= m_bw; ++dx) {
                     const auto [first, last] = CornersReaching(dx);
-                    LowerMinimum(minimum.data() + first, surface + dx + first, first, last,
+                    LowerMinimum(minimum.data() + first, surface + dx + first, last - first,
                                  m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
                 }
             }
             for (int i = 0; i < m_corners; ++i) {
-                const int next = std::min(height + 255, static_cast<int>(minimum[static_cast<std::size_t>(i)]));
-                const bool dropped = next < height;
-                height = next;
-                z[static_cast<std::size_t>(i)] = static_cast<int16_t>(height);
-                zLate[static_cast<std::size_t>(i)] = dropped ? kNoHeight : static_cast<int16_t>(height);
+                const int next = std::min(z + 255, static_cast<int>(minimum[static_cast<std::size_t>(i)]));
+                const bool dropped = next < z;
+                z = next;
+                centres[static_cast<std::size_t>(i)] = static_cast<int16_t>(z);
+                lateCentres[static_cast<std::size_t>(i)] = dropped ? kNoHeight : static_cast<int16_t>(z);
             }
             for (int dy = dyFirst; dy <= dyLast; ++dy) {
                 int16_t* top = PaddedRow(m_top, row + dy);
                 for (int dx = 0; dx <= m_bw; ++dx) {
                     const auto [first, last] = CornersReaching(dx);
-                    const int16_t* centres = dx < halfWidth ? zLate.data() : z.data();
-                    RaiseTop(top + dx + first, centres + first, first, last,
+                    const int16_t* heights = dx < halfWidth ? lateCentres.data() : centres.data();
+                    RaiseTop(top + dx + first, heights + first, last - first,
                              m_heights[static_cast<std::size_t>(dy * m_side + dx)]);
                 }
             }
@@ -144,18 +146,18 @@ private:
         return {first, std::max(first, last)};
     }
 
-    static void LowerMinimum(int16_t* __restrict minimum, const int16_t* __restrict surface, int first, int last,
+    // count is a whole number of blocks.
+    static void LowerMinimum(int16_t* __restrict minimum, const int16_t* __restrict surface, int count,
                              int16_t ballHeight)
     {
-        for (int block = 0; block < last - first; block += kLanes)
+        for (int block = 0; block < count; block += kLanes)
             for (int i = block; i < block + kLanes; ++i)
                 minimum[i] = std::min(minimum[i], static_cast<int16_t>(surface[i] - ballHeight));
     }
 
-    static void RaiseTop(int16_t* __restrict top, const int16_t* __restrict centres, int first, int last,
-                         int16_t ballHeight)
+    static void RaiseTop(int16_t* __restrict top, const int16_t* __restrict centres, int count, int16_t ballHeight)
     {
-        for (int block = 0; block < last - first; block += kLanes)
+        for (int block = 0; block < count; block += kLanes)
             for (int i = block; i < block + kLanes; ++i)
                 top[i] = std::max(top[i], static_cast<int16_t>(centres[i] + ballHeight));
     }
