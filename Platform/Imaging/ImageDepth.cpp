@@ -233,6 +233,11 @@ bool Image::Negative()
         const uint32_t channels = GetBpp() == 24 ? 3 : 1;
         for (uint32_t y = 0; y < GetHeight(); ++y) {
             uint8_t* row = GetBits(y);
+            if (!m_selection) {
+                for (uint32_t i = 0; i < channels * width; ++i)
+                    row[i] = static_cast<uint8_t>(255 - row[i]);
+                continue;
+            }
             for (uint32_t x = 0; x < width; ++x) {
                 if (!SelectionIsInside(int32_t(x), int32_t(y)))
                     continue;

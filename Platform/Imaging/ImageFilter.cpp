@@ -316,6 +316,17 @@ bool Image::Mix(const Image& imgsrc2, ImageOpType op, int32_t lXOffset, int32_t 
     const int64_t yEnd = std::min<int64_t>(height, int64_t(imgsrc2.GetHeight()) - lYOffset);
     const bool mixAlpha = bMixAlpha && m_alpha;
     const bool grayDestination = IsGrayScale();
+    // Averaging two grey pictures without selections touches only the bytes.
+    if (op == OpAvg && grayDestination && imgsrc2.IsGrayScale() && !m_selection && !imgsrc2.m_selection &&
+        !mixAlpha) {
+        for (int64_t Y = std::max<int64_t>(0, -lYOffset); Y < yEnd; ++Y) {
+            uint8_t* row = GetBits(uint32_t(Y));
+            const uint8_t* other = imgsrc2.GetBits(uint32_t(Y + lYOffset));
+            for (int64_t X = std::max<int64_t>(0, -lXOffset); X < xEnd; ++X)
+                row[X] = uint8_t((row[X] + other[X + lXOffset]) / 2);
+        }
+        return true;
+    }
     for (int64_t Y = 0; Y < yEnd; ++Y) {
         for (int64_t X = 0; X < xEnd; ++X) {
             const int64_t X2 = X + lXOffset;

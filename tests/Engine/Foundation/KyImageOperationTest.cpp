@@ -171,6 +171,46 @@ TEST(KyImageOperations, OptimalThresholdSeparatesTwoLevels)
     EXPECT_EQ(image.OptimalThreshold(0, nullptr, &wrongMask), -1);
 }
 
+// Grey pictures without a selection take a byte-by-byte path; a selection of
+// the whole picture takes the pixel-by-pixel one, which must agree.
+TEST(KyImageOperations, GreyAveragesAndNegativesAgreeWithAndWithoutASelection)
+{
+    const auto fill = [](CKyImage& image, uint32_t w, uint32_t h, int seed) {
+        FillGray(image, w, h, 0);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = 0; x < w; ++x)
+                image.GetBits(y)[x] = uint8_t((x * 37 + y * 11 + uint32_t(seed) * 101 + x * y) & 255);
+    };
+    const auto selectAll = [](CKyImage& image) {
+        image.SelectionAddRect(RECT{0, 0, int32_t(image.GetWidth()), int32_t(image.GetHeight())});
+    };
+    const std::pair<int32_t, int32_t> offsets[] = {{0, 0}, {3, 1}, {-2, 2}, {1, -3}, {-9, 0}, {20, 20}};
+    for (auto [dx, dy] : offsets) {
+        SCOPED_TRACE(testing::Message() << "offset " << dx << ", " << dy);
+        CKyImage fast;
+        fill(fast, 13, 7, 1);
+        CKyImage slow(fast);
+        selectAll(slow);
+        CKyImage other;
+        fill(other, 11, 9, 2);
+        ASSERT_EQ(fast.Mix(other, 10, dx, dy, 0), 1);
+        ASSERT_EQ(slow.Mix(other, 10, dx, dy, 0), 1);
+        for (uint32_t y = 0; y < 7; ++y)
+            for (uint32_t x = 0; x < 13; ++x)
+                ASSERT_EQ(fast.GetBits(y)[x], slow.GetBits(y)[x]) << "at (" << x << ", " << y << ")";
+    }
+    for (uint32_t bpp : {8u, 24u}) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits");
+        CKyImage fast;
+        FillPattern(fast, 13, 7, bpp, true);
+        CKyImage slow(fast);
+        selectAll(slow);
+        ASSERT_EQ(fast.Negative(), 1);
+        ASSERT_EQ(slow.Negative(), 1);
+        EXPECT_TRUE(SamePixels(fast, slow));
+    }
+}
+
 TEST(KyImageOperations, MixAveragesAndCopies)
 {
     CKyImage a;
