@@ -393,8 +393,10 @@ void COptirenManager::ReleaseGrabbedDevice(std::shared_ptr<CVideoDeviceBase> dev
             last = std::move(device);
         else
             device.reset();
+        // Under the lock: the deactivation (maybe the manager's destructor)
+        // cannot go on before the signal is given.
+        m_grabReleased.notify_all();
     }
-    m_grabReleased.notify_all();
 }
 
 __OptirenModuleInfo COptirenManager::GetLastActivatedDevice()
