@@ -24,6 +24,10 @@ constexpr wchar_t kActivatedFileName[] = L"Activated.ini";
 constexpr wchar_t kLibraryFolderName[] = L"Optiren";
 // A frame that does not come within this time is reported as none.
 constexpr std::chrono::milliseconds kFrameWait{1000};
+// How long a deactivation waits for a woken GrabSource to let go of the
+// device. Past it (a grab thread stalled in the scheduler) the device is left
+// to that call, whose release then destroys it.
+constexpr std::chrono::milliseconds kGrabReleaseWait{3 * kFrameWait};
 // Characters read per value of "Activated.ini", the terminator included.
 constexpr size_t kProfileValueBuffer = 3024;
 
@@ -122,7 +126,7 @@ COptirenManager::COptirenManager(const std::wstring& solutionName, const std::ws
 
 COptirenManager::~COptirenManager()
 {
-    TakeActiveDevice().reset();
+    DestroyActiveDevice();
     m_pResource.reset();
 }
 
@@ -161,7 +165,7 @@ const ScopedResourceModule* COptirenManager::GetResourceInnstance()
 
 void COptirenManager::NotifyFormatChange()
 {
-    std::unique_lock lock(m_mutex);
+    auto lock = LockExclusive();
     if (m_pActiveDevice)
         m_bFormatChanged = 1;
 }
@@ -190,15 +194,45 @@ void COptirenManager::GetEnumConnectedDeviceList(std::vector<__OptirenModuleInfo
     }
 }
 
-std::unique_ptr<CVideoDeviceBase> COptirenManager::TakeActiveDevice()
+std::unique_lock<std::shared_mutex> COptirenManager::LockExclusive()
 {
-    std::unique_lock lock(m_mutex);
-    return std::move(m_pActiveDevice);
+    std::lock_guard turn(m_turnstile);
+    return std::unique_lock(m_mutex);
+}
+
+std::shared_lock<std::shared_mutex> COptirenManager::LockShared()
+{
+    std::lock_guard turn(m_turnstile);
+    return std::shared_lock(m_mutex);
+}
+
+void COptirenManager::DestroyActiveDevice()
+{
+    std::shared_ptr<CVideoDeviceBase> device;
+    {
+        auto lock = LockExclusive();
+        device = std::move(m_pActiveDevice);
+    }
+    if (!device)
+        return;
+    // A GrabSource waiting for this device's frame wakes, finds it gone and
+    // lets go of it.
+    device->GetFrameEvent()->Set();
+    std::unique_lock lock(m_grabUseMutex);
+    if (!m_grabReleased.wait_for(lock, kGrabReleaseWait, [&] { return device.use_count() == 1; })) {
+        // Dropped under the lock, so that the GrabSource's release sees it.
+        device.reset();
+        return;
+    }
+    lock.unlock();
+    // Closes the camera and stops its producer, which may still call
+    // NotifyFormatChange: no lock is held here.
+    device.reset();
 }
 
 int COptirenManager::ActivateDevice(__OptirenModuleInfo& info)
 {
-    TakeActiveDevice().reset();
+    DestroyActiveDevice();
 
     DeviceModuleSet devices;
     AllocateDeviceModuleSet(devices);
@@ -213,14 +247,14 @@ int COptirenManager::ActivateDevice(__OptirenModuleInfo& info)
 
     CVideoDeviceBase* device = chosen.get();
     {
-        std::unique_lock lock(m_mutex);
+        auto lock = LockExclusive();
         m_pActiveDevice = std::move(chosen);
         device->SetManager(this);
     }
     // Without the lock: the producer that Open starts may report a format change.
     const int opened = info.GUID.empty() ? device->Open(0, nullptr, info.Order) : device->Open(0, info.GUID.c_str(), 0);
     {
-        std::unique_lock lock(m_mutex);
+        auto lock = LockExclusive();
         m_bFormatChanged = 0;
     }
     if (opened)
@@ -241,31 +275,31 @@ void COptirenManager::WriteActivatedFile(const __OptirenModuleInfo& info)
 
 int COptirenManager::UnactivateDevice()
 {
-    TakeActiveDevice().reset();
+    DestroyActiveDevice();
     return 1;
 }
 
 int COptirenManager::GetWidth()
 {
-    std::shared_lock lock(m_mutex);
+    auto lock = LockShared();
     return m_pActiveDevice ? m_pActiveDevice->GetWidth() : 0;
 }
 
 int COptirenManager::GetHeight()
 {
-    std::shared_lock lock(m_mutex);
+    auto lock = LockShared();
     return m_pActiveDevice ? m_pActiveDevice->GetHeight() : 0;
 }
 
 int COptirenManager::GetBPP()
 {
-    std::shared_lock lock(m_mutex);
+    auto lock = LockShared();
     return m_pActiveDevice ? m_pActiveDevice->GetBPP() : 0;
 }
 
 int COptirenManager::GetBufferSize()
 {
-    std::shared_lock lock(m_mutex);
+    auto lock = LockShared();
     if (!m_pActiveDevice)
         return -1;
     const long long size = static_cast<long long>(m_pActiveDevice->GetHeight()) * m_pActiveDevice->GetEffWidth();
@@ -274,13 +308,13 @@ int COptirenManager::GetBufferSize()
 
 int COptirenManager::GetActiveDeviceType()
 {
-    std::shared_lock lock(m_mutex);
+    auto lock = LockShared();
     return m_pActiveDevice ? m_pActiveDevice->GetDeviceType() : -1;
 }
 
 int COptirenManager::GetActiveDevicePropAvailable(std::vector<__OptirenSetupProp>& entries)
 {
-    std::shared_lock lock(m_mutex);
+    auto lock = LockShared();
     return m_pActiveDevice ? m_pActiveDevice->GetPropAvailable(entries) : 0;
 }
 
@@ -292,25 +326,50 @@ int COptirenManager::SetupDevice(uint32_t setupId)
 
 int COptirenManager::GrabSource(uint8_t* buffer, int bufferSize, int* width, int* height, int* bitsPerPixel)
 {
-    std::unique_lock lock(m_mutex);
-    CVideoDeviceBase* device = m_pActiveDevice.get();
-    if (!device)
-        return 0;
-    if (m_bFormatChanged) {
-        m_bFormatChanged = 0;
-        return -1;
+    std::shared_ptr<CVideoDeviceBase> device;
+    {
+        auto lock = LockExclusive();
+        if (!m_pActiveDevice)
+            return 0;
+        if (m_bFormatChanged) {
+            m_bFormatChanged = 0;
+            return -1;
+        }
+        const long long frameSize =
+            static_cast<long long>(m_pActiveDevice->GetHeight()) * m_pActiveDevice->GetEffWidth();
+        if (bufferSize != frameSize) {
+            m_bFormatChanged = 0;
+            return -1;
+        }
+        device = m_pActiveDevice;
     }
-    const long long frameSize = static_cast<long long>(device->GetHeight()) * device->GetEffWidth();
-    if (bufferSize != frameSize) {
-        m_bFormatChanged = 0;
-        return -1;
+    const int result = WaitAndCopyFrame(*device, buffer, bufferSize, width, height, bitsPerPixel);
+    ReleaseGrabbedDevice(std::move(device));
+    return result;
+}
+
+int COptirenManager::WaitAndCopyFrame(CVideoDeviceBase& device, uint8_t* buffer, int bufferSize, int* width,
+                                      int* height, int* bitsPerPixel)
+{
+    const bool signalled = device.GetFrameEvent()->Wait(kFrameWait);
+    {
+        auto lock = LockExclusive();
+        // Deactivated or replaced while this call waited.
+        if (m_pActiveDevice.get() != &device)
+            return 0;
+        // A change reported during the wait is reported now, before any frame
+        // of the new geometry.
+        if (m_bFormatChanged) {
+            m_bFormatChanged = 0;
+            return -1;
+        }
     }
-    if (!device->GetFrameEvent()->Wait(kFrameWait))
+    if (!signalled)
         return 0;
     // The copy checks the size again under the device lock: the producer may
-    // have changed the geometry while this call waited.
+    // have changed the geometry since.
     CVideoDeviceBase::FrameGeometry geometry;
-    const int copied = device->CopyFrame(buffer, static_cast<size_t>(bufferSize), &geometry);
+    const int copied = device.CopyFrame(buffer, static_cast<size_t>(bufferSize), &geometry);
     if (copied <= 0)
         return copied;
     if (width && height && bitsPerPixel) {
@@ -321,6 +380,23 @@ int COptirenManager::GrabSource(uint8_t* buffer, int bufferSize, int* width, int
             return -1;
     }
     return 1;
+}
+
+void COptirenManager::ReleaseGrabbedDevice(std::shared_ptr<CVideoDeviceBase> device)
+{
+    std::shared_ptr<CVideoDeviceBase> last;
+    {
+        std::lock_guard lock(m_grabUseMutex);
+        // Only a deactivation that gave up waiting leaves this call the last
+        // owner; the device is then destroyed here, outside every lock.
+        if (device.use_count() == 1)
+            last = std::move(device);
+        else
+            device.reset();
+        // Under the lock: the deactivation (maybe the manager's destructor)
+        // cannot go on before the signal is given.
+        m_grabReleased.notify_all();
+    }
 }
 
 __OptirenModuleInfo COptirenManager::GetLastActivatedDevice()

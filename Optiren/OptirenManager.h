@@ -6,18 +6,23 @@
 // the host owns.
 //
 // Locks: the manager's lock guards the active device and the format-changed
-// flag; it is always taken before a device's lock, never while one is held.
-// GrabSource holds it exclusively for the whole call, including its wait of up
-// to 1000 ms for a frame, so every geometry query waits meanwhile.
+// flag; it is always taken before a device's lock, never while one is held,
+// and only for a few steps at a time. GrabSource waits for a frame without it,
+// holding on to the device by a shared reference, so activation, deactivation,
+// format changes and geometry queries never wait for a frame. A deactivation
+// wakes such a wait and destroys the device only once GrabSource has let go.
 
 #include "Optiren/OptirenExport.h"
 #include "Optiren/OptirenManagerDummy.h"
 #include "Optiren/OptirenModuleInfo.h"
 #include "Optiren/VideoDeviceBase.h"
+#include "Platform/Sync/KyFairMutex.h"
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -67,8 +72,9 @@ public:
     int SetupDevice(uint32_t setupId);
 
     // Copies one new frame into the buffer: 1 copied; 0 no device, no frame
-    // within 1000 ms or nothing copied; -1 the format changed, the size differs
-    // from GetBufferSize or the frame is 0 wide or high (re-read the geometry).
+    // within 1000 ms, the device went meanwhile or nothing copied; -1 the format
+    // changed (also while this call waited), the size differs from
+    // GetBufferSize or the frame is 0 wide or high (re-read the geometry).
     // The out-values are written only when all three are given.
     int GrabSource(uint8_t* buffer, int bufferSize, int* width, int* height, int* bitsPerPixel);
 
@@ -89,9 +95,20 @@ protected:
     virtual void AllocateDeviceModuleSet(DeviceModuleSet& devices);
 
 private:
-    // Takes the active device out under the lock; the caller destroys it after
-    // the lock is released, so a producer that waits for the lock can finish.
-    std::unique_ptr<CVideoDeviceBase> TakeActiveDevice();
+    // The manager's lock, taken in turn: a grab loop that takes it again at
+    // once queues behind a change that already waits for it.
+    std::unique_lock<std::shared_mutex> LockExclusive();
+    std::shared_lock<std::shared_mutex> LockShared();
+    // Takes the active device out under the lock, wakes a GrabSource that waits
+    // for its frame, waits (bounded) until no GrabSource holds it and destroys
+    // it outside every lock, so that a producer waiting for the lock can finish.
+    void DestroyActiveDevice();
+    // GrabSource's part after the size check: the wait, the checks after it and
+    // the copy, all without the manager's lock while waiting and copying.
+    int WaitAndCopyFrame(CVideoDeviceBase& device, uint8_t* buffer, int bufferSize, int* width, int* height,
+                         int* bitsPerPixel);
+    // GrabSource lets go of the device it held across its wait.
+    void ReleaseGrabbedDevice(std::shared_ptr<CVideoDeviceBase> device);
     void WriteActivatedFile(const __OptirenModuleInfo& info);
 
     std::unique_ptr<ScopedResourceModule> m_pResource;
@@ -100,7 +117,14 @@ private:
     std::wstring m_strSolutionName;
     std::wstring m_strActivatedFile;
     std::wstring m_strAppDataPath;
-    std::unique_ptr<CVideoDeviceBase> m_pActiveDevice;
+    // Shared only with the GrabSource calls that wait for its frames.
+    std::shared_ptr<CVideoDeviceBase> m_pActiveDevice;
     std::shared_mutex m_mutex;
+    // Every taker of m_mutex passes here first (glibc's lock promises no order).
+    CKyFairMutex m_turnstile;
     int m_bFormatChanged = 0;
+    // GrabSource lets go of its device reference under this lock and signals;
+    // a deactivation waits for that before it destroys the device.
+    std::mutex m_grabUseMutex;
+    std::condition_variable m_grabReleased;
 };

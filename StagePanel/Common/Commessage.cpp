@@ -24,7 +24,7 @@ Request MakeRequest(Operation operation, Area area, uint32_t address, int byteCo
 
 } // namespace
 
-CCommessage::CCommessage(comm* port, Variant variant, std::mutex* transactionLock)
+CCommessage::CCommessage(comm* port, Variant variant, CKyFairMutex* transactionLock)
     : m_port(port)
     , m_variant(variant)
     , m_transactionLock(transactionLock ? transactionLock : &m_ownLock)
@@ -127,6 +127,10 @@ int CCommessage::Transact(const Request& request, Decode decode, int32_t* values
 {
     if (!IsValid(request) || valueCount > kMaxValues)
         return MCU_ERR_INDEX;
+    // Held across the reply wait: the panel answers one request at a time and
+    // its frames carry no sequence number, so no other request may go out
+    // before this one ends. The receive thread never takes this lock, and the
+    // wait is bounded by the time-out and the re-sends.
     std::lock_guard transaction(*m_transactionLock);
     if (m_linkLost.load())
         return MCU_ERR_LINK_LOST;

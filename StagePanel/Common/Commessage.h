@@ -13,6 +13,7 @@
 // more time-out, for the replies still owed, because the panel answers in
 // order and its frames carry no sequence number.
 
+#include "Platform/Sync/KyFairMutex.h"
 #include "StagePanel/Common/McuResult.h"
 #include "StagePanel/Common/ReceiveRing.h"
 #include "StagePanel/Common/StagePanelFrame.h"
@@ -50,8 +51,9 @@ public:
 
     // port is borrowed. A transactionLock given here serialises the
     // transactions of every object that shares it; without one each object
-    // has its own.
-    CCommessage(comm* port, Variant variant, std::mutex* transactionLock = nullptr);
+    // has its own. Transactions take it in the order they come, so a thread
+    // that polls in a loop cannot hold out another thread's request.
+    CCommessage(comm* port, Variant variant, CKyFairMutex* transactionLock = nullptr);
     CCommessage(const CCommessage&) = delete;
     CCommessage& operator=(const CCommessage&) = delete;
 
@@ -107,8 +109,8 @@ private:
 
     comm* const m_port;
     const Variant m_variant;
-    std::mutex m_ownLock;
-    std::mutex* const m_transactionLock;
+    CKyFairMutex m_ownLock;
+    CKyFairMutex* const m_transactionLock;
 
     std::atomic<int> m_timeoutMs{kDefaultTimeoutMs};
     std::atomic<int> m_retryCount{kDefaultRetryCount};

@@ -46,7 +46,7 @@ bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& addr
 }
 
 int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
-                   CCommessage::Variant variant, std::mutex* transactionLock)
+                   CCommessage::Variant variant, CKyFairMutex* transactionLock)
 {
     if (!port)
         port.reset(new (std::nothrow) comm);

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 class comm;
 
@@ -65,7 +64,7 @@ bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& addr
 // Makes whichever of a connection's port and transaction object is missing
 // and ties them together: 0, or 1 when either could not be made.
 int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
-                   CCommessage::Variant variant, std::mutex* transactionLock = nullptr);
+                   CCommessage::Variant variant, CKyFairMutex* transactionLock = nullptr);
 
 // Opens the numbered serial port at the panels' baud rate: comm's result, or
 // MCU_ERR_PORT_SETUP without a port object.

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -63,7 +62,7 @@ constexpr uint32_t kMaximumVelocity = 80;
 // The one connection of the process and its one transaction lock. The port
 // is declared last so that, should a host never terminate, it is destroyed
 // (and its receive thread ended) before the transaction object it feeds.
-std::mutex g_transactionLock;
+CKyFairMutex g_transactionLock;
 std::unique_ptr<CCommessage> g_message;
 std::unique_ptr<comm> g_port;
 

@@ -9,6 +9,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -125,3 +128,106 @@ TEST(OptirenGrabThreadTest, ActivationAndDeactivationNeverWaitOnABlockedProducer
     EXPECT_EQ(loop.mismatches, 0);
     EXPECT_GT(loop.frames, 0);
 }
+
+namespace {
+
+// A change made by the GUI thread while a GrabSource waits for a frame.
+struct ChangeCase
+{
+    const char* name;
+    std::function<void(TestFamilyManager&)> change;
+    // A frame is delivered by the old device after the change (when it lives).
+    bool deliverAfter;
+    // What the waiting GrabSource may return: the second value when it had not
+    // begun to wait yet (-2: no second value).
+    int result;
+    int resultIfNotYetWaiting;
+    bool destroysTheDevice;
+};
+
+void PrintTo(const ChangeCase& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
+class ChangeWhileGrabWaitsThreadTest : public testing::TestWithParam<ChangeCase>
+{
+};
+
+} // namespace
+
+// Each change returns while the grab still waits, and the grab reports it: a
+// query or format change made while the grab waited would otherwise have
+// waited out the grab's second (the grab then returns 0 and misses the frame
+// delivered after the change).
+TEST_P(ChangeWhileGrabWaitsThreadTest, ReturnsWithoutWaitingForTheFrameAndTheGrabReportsIt)
+{
+    const ChangeCase& change = GetParam();
+    TestFamilyManager manager(kSolution, kMaker);
+    __OptirenModuleInfo info = TestCameraInfo();
+    ASSERT_EQ(manager.ActivateDevice(info), 1);
+    TestVideoDevice* device = manager.TestDevice();
+    ASSERT_NE(device, nullptr);
+    std::atomic<bool> destroyed = false;
+    std::thread::id destroyedOn;
+    device->onDestroy = [&] {
+        destroyedOn = std::this_thread::get_id();
+        destroyed = true;
+    };
+    device->Deliver(5, 3, 10);
+    std::vector<uint8_t> buffer(48);
+    int width = 0, height = 0, bpp = 0;
+    ASSERT_EQ(manager.GrabSource(buffer.data(), 48, &width, &height, &bpp), -1);
+    ASSERT_EQ(manager.GrabSource(buffer.data(), 48, &width, &height, &bpp), 1);
+
+    std::atomic<int> result = 2;
+    std::thread consumer([&] { result = manager.GrabSource(buffer.data(), 48, &width, &height, &bpp); });
+    // Most runs change while the grab waits; the results say what either order gives.
+    std::this_thread::sleep_for(50ms);
+    const auto started = std::chrono::steady_clock::now();
+    change.change(manager);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    if (change.deliverAfter)
+        device->Deliver(5, 3, 20);
+    consumer.join();
+
+    EXPECT_TRUE(result == change.result || result == change.resultIfNotYetWaiting) << result;
+    if (result == 1) {
+        EXPECT_EQ(buffer[0], 20);
+    }
+    EXPECT_EQ(destroyed.load(), change.destroysTheDevice);
+    // Destroyed by the change itself, once the grab had let go of it.
+    if (change.destroysTheDevice) {
+        EXPECT_EQ(destroyedOn, std::this_thread::get_id());
+    }
+    if (!destroyed)
+        device->onDestroy = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ChangeWhileGrabWaitsThreadTest,
+    testing::Values(
+        ChangeCase{"GeometryQueries",
+                   [](TestFamilyManager& manager) {
+                       EXPECT_EQ(manager.GetWidth(), 5);
+                       EXPECT_EQ(manager.GetHeight(), 3);
+                       EXPECT_EQ(manager.GetBPP(), 24);
+                       EXPECT_EQ(manager.GetBufferSize(), 48);
+                       EXPECT_EQ(manager.GetActiveDeviceType(), 3);
+                       std::vector<__OptirenSetupProp> entries;
+                       EXPECT_EQ(manager.GetActiveDevicePropAvailable(entries), 1);
+                   },
+                   true, 1, 1, false},
+        ChangeCase{"FormatChange", [](TestFamilyManager& manager) { manager.NotifyFormatChange(); }, true, -1, -1,
+                   false},
+        ChangeCase{"Deactivation", [](TestFamilyManager& manager) { EXPECT_EQ(manager.UnactivateDevice(), 1); },
+                   false, 0, 0, true},
+        // The new camera has no frame yet: a grab that had not begun finds its
+        // 0 x 0 geometry and asks for the geometry again.
+        ChangeCase{"ActivationOfAnother",
+                   [](TestFamilyManager& manager) {
+                       __OptirenModuleInfo other = TestCameraInfo();
+                       EXPECT_EQ(manager.ActivateDevice(other), 1);
+                   },
+                   false, 0, -1, true}),
+    [](const testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -32,6 +33,11 @@ public:
         m_strModuleName = kModuleName;
         m_nDeviceType = 3;
         m_nBPP = 24;
+    }
+    ~TestVideoDevice() override
+    {
+        if (onDestroy)
+            onDestroy();
     }
 
     int Open(int, const wchar_t* cameraId, int order) override
@@ -74,6 +80,8 @@ public:
     }
 
     std::optional<OpenCall> lastOpen;
+    // Called by the destructor, on the thread that destroys the device.
+    std::function<void()> onDestroy;
 
 private:
     int m_openResult;

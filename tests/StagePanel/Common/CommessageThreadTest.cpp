@@ -32,7 +32,7 @@ constexpr uint32_t kLongAddress = 0x1A14;
 class Connection
 {
 public:
-    Connection(StagePanelSimulator& panel, CCommessage::Variant variant, std::mutex* sharedLock = nullptr)
+    Connection(StagePanelSimulator& panel, CCommessage::Variant variant, CKyFairMutex* sharedLock = nullptr)
         : message(&port, variant, sharedLock)
     {
         port.SetTransaction(&message);
@@ -306,11 +306,44 @@ TEST_F(TransactionThreadTest, TransactionsFromManyThreadsEachGetTheirOwnReply)
     EXPECT_EQ(m_panel.RequestCount(), static_cast<size_t>(kThreads * kReads));
 }
 
+TEST_F(TransactionThreadTest, AThreadThatTransactsInALoopDoesNotHoldOutAnother)
+{
+    // A polling thread takes the transaction lock again as soon as it has let
+    // go of it; the other thread's requests must still get their turn.
+    constexpr int kWrites = 5;
+    m_panel.SetLong(Area::F, 0x1A00, 77);
+    m_message.SetTimeout(1000, kRetries);
+    std::atomic<bool> polling{true};
+    std::atomic<int> polls{0};
+    std::atomic<int> wrongPolls{0};
+    std::thread poller([&] {
+        while (polling) {
+            int32_t value = 0;
+            if (m_message.ReadFLong(0x1A00, &value) != MCU_OK || value != 77)
+                ++wrongPolls;
+            ++polls;
+        }
+    });
+    for (const Stopwatch started; polls < 3 && started.Elapsed() < 10s;)
+        std::this_thread::sleep_for(1ms);
+    for (int i = 0; i < kWrites; ++i) {
+        const Stopwatch watch;
+        EXPECT_EQ(m_message.WriteFLong(0x1A04 + 4 * static_cast<uint32_t>(i), 100 + i), MCU_OK) << i;
+        EXPECT_LT(watch.Elapsed(), 3s) << i;
+    }
+    polling = false;
+    poller.join();
+    for (int i = 0; i < kWrites; ++i)
+        EXPECT_EQ(m_panel.Long(Area::F, 0x1A04 + 4 * static_cast<uint32_t>(i)), 100u + i) << i;
+    EXPECT_GT(polls.load(), 3);
+    EXPECT_EQ(wrongPolls.load(), 0);
+}
+
 TEST(TransactionLockThreadTest, ASharedLockSerialisesTwoConnections)
 {
     StagePanelSimulator first(42);
     StagePanelSimulator second(43);
-    std::mutex processLock;
+    CKyFairMutex processLock;
     Connection a(first, CCommessage::kOneAxis, &processLock);
     Connection b(second, CCommessage::kOneAxis, &processLock);
     ASSERT_EQ(a.opened, MCU_OK);
