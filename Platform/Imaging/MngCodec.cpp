@@ -37,6 +37,7 @@ struct MngState
     uint32_t channels = 4;
     std::vector<uint8_t> canvas; // rows from the top
     uint32_t ticks = 0;
+    uint32_t delay = 0; // milliseconds until the next frame, as libmng last asked
 };
 
 MngState& StateOf(mng_handle handle) { return *static_cast<MngState*>(mng_get_userdata(handle)); }
@@ -100,7 +101,11 @@ mng_ptr MNG_DECL CanvasLine(mng_handle handle, mng_uint32 line)
 mng_bool MNG_DECL Refresh(mng_handle, mng_uint32, mng_uint32, mng_uint32, mng_uint32) { return MNG_TRUE; }
 
 mng_uint32 MNG_DECL TickCount(mng_handle handle) { return StateOf(handle).ticks += 10; }
-mng_bool MNG_DECL SetTimer(mng_handle, mng_uint32) { return MNG_TRUE; }
+mng_bool MNG_DECL SetTimer(mng_handle handle, mng_uint32 msecs)
+{
+    StateOf(handle).delay = msecs;
+    return MNG_TRUE;
+}
 
 struct HandleCleanup
 {
@@ -230,6 +235,31 @@ void Deflate(const MngState& state, std::vector<uint8_t>& out)
     out.resize(size);
 }
 
+// The canvas as a 24-bit picture, with an alpha plane where it is not opaque,
+// and the delay libmng asked for after it.
+void CanvasToImage(const MngState& state, Image& image)
+{
+    CreateOrThrow(image, state.width, state.height, 24, FormatMng);
+    bool translucent = false;
+    for (size_t i = 3; i < state.canvas.size() && !translucent; i += 4)
+        translucent = state.canvas[i] != 255;
+    if (translucent && !image.AlphaCreate())
+        throw CodecError("not enough memory for the alpha plane");
+    for (uint32_t y = 0; y < state.height; ++y) {
+        const uint32_t stored = state.height - 1 - y;
+        const uint8_t* in = &state.canvas[size_t(y) * state.width * 4];
+        uint8_t* out = image.GetBits(stored);
+        uint8_t* a = translucent ? image.AlphaGetPointer(0, int32_t(stored)) : nullptr;
+        for (uint32_t x = 0; x < state.width; ++x) {
+            std::memcpy(out + 3 * x, in + 4 * x, 3);
+            if (a)
+                a[x] = in[4 * x + 3];
+        }
+    }
+    // Delays count hundredths of a second, as in GIF.
+    image.SetFrameDelay((state.delay + 5) / 10);
+}
+
 class MngCodec final : public Codec
 {
 public:
@@ -261,26 +291,27 @@ public:
         const mng_retcode code = mng_readdisplay(handle.get());
         if ((code != MNG_NOERROR && code != MNG_NEEDTIMERWAIT) || !state.error.empty() || state.canvas.empty())
             Throw(state, code);
-        const uint32_t frames = mng_get_framecount(handle.get());
-
-        CreateOrThrow(image, state.width, state.height, 24, FormatMng);
-        bool translucent = false;
-        for (size_t i = 3; i < state.canvas.size() && !translucent; i += 4)
-            translucent = state.canvas[i] != 255;
-        if (translucent && !image.AlphaCreate())
-            throw CodecError("not enough memory for the alpha plane");
-        for (uint32_t y = 0; y < state.height; ++y) {
-            const uint32_t stored = state.height - 1 - y;
-            const uint8_t* in = &state.canvas[size_t(y) * state.width * 4];
-            uint8_t* out = image.GetBits(stored);
-            uint8_t* a = translucent ? image.AlphaGetPointer(0, int32_t(stored)) : nullptr;
-            for (uint32_t x = 0; x < state.width; ++x) {
-                std::memcpy(out + 3 * x, in + 4 * x, 3);
-                if (a)
-                    a[x] = in[4 * x + 3];
+        uint32_t frames = mng_get_framecount(handle.get());
+        CanvasToImage(state, image);
+        FrameCollector all(image, FormatMng);
+        if (all.Wanted()) {
+            // Each further frame as libmng composes it, until the file's last
+            // (a looping animation would go on for ever).
+            all.AddCopy(image);
+            mng_retcode step = code;
+            for (uint32_t shown = 1; step == MNG_NEEDTIMERWAIT && shown < mng_get_framecount(handle.get()); ++shown) {
+                CheckEscape(image);
+                step = mng_display_resume(handle.get());
+                if ((step != MNG_NOERROR && step != MNG_NEEDTIMERWAIT) || !state.error.empty())
+                    Throw(state, step);
+                auto frame = std::make_unique<Image>();
+                CanvasToImage(state, *frame);
+                all.Add(std::move(frame));
             }
+            frames = std::max<uint32_t>(frames, mng_get_framecount(handle.get()));
         }
         image.SetNumFrames(int32_t(std::max<uint32_t>(frames, 1)));
+        all.MoveInto(image);
     }
 
     bool CanEncode() const override { return true; }
