@@ -108,7 +108,7 @@ void FrameCollector::Add(std::unique_ptr<Image> frame)
     m_bytes += uint64_t(frame->GetHeight()) * frame->GetEffWidth();
     if (frame->AlphaIsValid())
         m_bytes += uint64_t(frame->GetWidth()) * frame->GetHeight();
-    if (m_bytes > kMaxImageBytes)
+    if (m_bytes > m_budget)
         throw CodecError("the frames together are too large");
     m_frames.push_back(std::move(frame));
 }

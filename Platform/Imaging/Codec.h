@@ -63,7 +63,10 @@ void CheckEscape(const Image& image);
 class FrameCollector
 {
 public:
-    FrameCollector(const Image& image, uint32_t type) : m_wanted(image.GetRetreiveAllFrames()), m_type(type) {}
+    FrameCollector(const Image& image, uint32_t type, uint64_t budget = kMaxImageBytes)
+        : m_wanted(image.GetRetreiveAllFrames()), m_type(type), m_budget(budget)
+    {
+    }
     bool Wanted() const { return m_wanted; }
     // Keeps a decoded frame; throws when the frames together grow too large.
     void Add(std::unique_ptr<Image> frame);
@@ -76,6 +79,7 @@ public:
 private:
     bool m_wanted;
     uint32_t m_type;
+    uint64_t m_budget;
     uint64_t m_bytes = 0;
     std::vector<std::unique_ptr<Image>> m_frames;
 };

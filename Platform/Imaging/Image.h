@@ -30,7 +30,9 @@ namespace KyImaging {
 class ByteSource;
 class ByteSink;
 
-class Image
+// The image is exported from the library it is linked into, since CKyImage
+// hands it out (GetXImage, GetFrame) for the members it does not forward.
+class __attribute__((visibility("default"))) Image
 {
 public:
     explicit Image(uint32_t imagetype = FormatUnknown);
