@@ -391,13 +391,9 @@ void FillRawRecord(const LibRaw& raw, EXIFINFO& info)
     }
     info.Width = data.sizes.width;
     info.Height = data.sizes.height;
-    // LibRaw's flip: 3 half a turn, 5 a quarter counter-clockwise, 6 clockwise.
-    switch (data.sizes.flip) {
-    case 3: info.Orientation = 3; break;
-    case 5: info.Orientation = 8; break;
-    case 6: info.Orientation = 6; break;
-    default: info.Orientation = 1; break;
-    }
+    // LibRaw's flip bits: 1 mirror across, 2 upside down, 4 transposed.
+    static const int32_t kOrientationOfFlip[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    info.Orientation = kOrientationOfFlip[data.sizes.flip & 7];
     info.IsColor = data.idata.colors > 1 ? 1 : 0;
     info.ISOequivalent = int32_t(std::clamp(data.other.iso_speed, 0.0f, 1e7f));
     info.ExposureTime = Float(data.other.shutter);

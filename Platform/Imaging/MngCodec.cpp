@@ -36,7 +36,7 @@ struct MngState
     uint32_t height = 0;
     uint32_t channels = 4;
     std::vector<uint8_t> canvas; // rows from the top
-    uint32_t ticks = 0;
+    uint32_t ticks = 0; // a clock of milliseconds that moves on by each frame's delay
     uint32_t delay = 0; // milliseconds until the next frame, as libmng last asked
 };
 
@@ -100,7 +100,7 @@ mng_ptr MNG_DECL CanvasLine(mng_handle handle, mng_uint32 line)
 
 mng_bool MNG_DECL Refresh(mng_handle, mng_uint32, mng_uint32, mng_uint32, mng_uint32) { return MNG_TRUE; }
 
-mng_uint32 MNG_DECL TickCount(mng_handle handle) { return StateOf(handle).ticks += 10; }
+mng_uint32 MNG_DECL TickCount(mng_handle handle) { return StateOf(handle).ticks; }
 mng_bool MNG_DECL SetTimer(mng_handle handle, mng_uint32 msecs)
 {
     StateOf(handle).delay = msecs;
@@ -287,30 +287,41 @@ public:
         mng_setcb_refresh(handle.get(), Refresh);
         mng_setcb_gettickcount(handle.get(), TickCount);
         mng_setcb_settimer(handle.get(), SetTimer);
-        // An animation stops after its first frame and waits for its timer.
-        const mng_retcode code = mng_readdisplay(handle.get());
+        // The whole stream first; then the display, which stops after each
+        // frame and waits for its timer. The clock moves on by each wait.
+        mng_retcode code = mng_read(handle.get());
+        if (code != MNG_NOERROR || !state.error.empty())
+            Throw(state, code);
+        const uint32_t layers = mng_get_totallayers(handle.get());
+        code = mng_display(handle.get());
         if ((code != MNG_NOERROR && code != MNG_NEEDTIMERWAIT) || !state.error.empty() || state.canvas.empty())
             Throw(state, code);
-        uint32_t frames = mng_get_framecount(handle.get());
         CanvasToImage(state, image);
         FrameCollector all(image, FormatMng);
-        if (all.Wanted()) {
-            // Each further frame as libmng composes it, until the file's last
-            // (a looping animation would go on for ever).
+        if (all.Wanted())
             all.AddCopy(image);
-            mng_retcode step = code;
-            for (uint32_t shown = 1; step == MNG_NEEDTIMERWAIT && shown < mng_get_framecount(handle.get()); ++shown) {
-                CheckEscape(image);
-                step = mng_display_resume(handle.get());
-                if ((step != MNG_NOERROR && step != MNG_NEEDTIMERWAIT) || !state.error.empty())
-                    Throw(state, step);
+        // One pass over the file's layers counts the frames (and keeps them
+        // when asked); a looping animation goes on at a higher layer.
+        int32_t frames = 1;
+        uint32_t layer = mng_get_currentlayer(handle.get());
+        while (code == MNG_NEEDTIMERWAIT && uint32_t(frames) < layers) {
+            CheckEscape(image);
+            state.ticks += state.delay;
+            code = mng_display_resume(handle.get());
+            if ((code != MNG_NOERROR && code != MNG_NEEDTIMERWAIT) || !state.error.empty())
+                Throw(state, code);
+            const uint32_t next = mng_get_currentlayer(handle.get());
+            if (next <= layer || next > layers)
+                break;
+            layer = next;
+            ++frames;
+            if (all.Wanted()) {
                 auto frame = std::make_unique<Image>();
                 CanvasToImage(state, *frame);
                 all.Add(std::move(frame));
             }
-            frames = std::max<uint32_t>(frames, mng_get_framecount(handle.get()));
         }
-        image.SetNumFrames(int32_t(std::max<uint32_t>(frames, 1)));
+        image.SetNumFrames(frames);
         all.MoveInto(image);
     }
 
