@@ -135,6 +135,23 @@ void FrameCollector::MoveInto(Image& image)
     m_frames.clear();
 }
 
+void FrameCollector::ReadAll(Image& image, int32_t count, const std::function<void(int32_t, Image&)>& read)
+{
+    if (!m_wanted)
+        return;
+    for (int32_t number = 0; number < count; ++number) {
+        CheckEscape(image);
+        if (number == image.GetFrame()) {
+            AddCopy(image);
+            continue;
+        }
+        auto frame = std::make_unique<Image>();
+        read(number, *frame);
+        Add(std::move(frame));
+    }
+    MoveInto(image);
+}
+
 void ReadOrThrow(ByteSource& source, void* destination, size_t n)
 {
     if (!source.ReadExact(destination, n))

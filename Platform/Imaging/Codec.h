@@ -75,6 +75,10 @@ public:
     // Hands the frames, numbered in file order, to the image, which must hold
     // its picture already.
     void MoveInto(Image& image);
+    // For files that read any frame by its number: when frames are wanted,
+    // keeps all count of them, the image's own (its GetFrame, read already)
+    // and the others by read(number, frame), and hands them to the image.
+    void ReadAll(Image& image, int32_t count, const std::function<void(int32_t, Image&)>& read);
 
 private:
     bool m_wanted;

@@ -48,20 +48,9 @@ public:
         ReadOrThrow(source, entries.data(), entries.size());
         DecodeEntry(source, entries, wanted, image);
         image.SetNumFrames(count);
-        FrameCollector frames(image, FormatIco);
-        if (!frames.Wanted())
-            return;
-        for (int32_t index = 0; index < count; ++index) {
-            CheckEscape(image);
-            if (index == wanted) {
-                frames.AddCopy(image);
-                continue;
-            }
-            auto frame = std::make_unique<Image>();
-            DecodeEntry(source, entries, index, *frame);
-            frames.Add(std::move(frame));
-        }
-        frames.MoveInto(image);
+        FrameCollector(image, FormatIco).ReadAll(image, count, [&](int32_t index, Image& frame) {
+            DecodeEntry(source, entries, index, frame);
+        });
     }
 
 private:

@@ -220,6 +220,47 @@ private:
 };
 
 float Float(double v) { return std::isfinite(v) ? float(v) : 0.0f; }
+int32_t Whole(double v) { return int32_t(std::lround(std::clamp(v, double(INT32_MIN), double(INT32_MAX)))); }
+
+// Numbers of the record taken as they stand in the block.
+struct FloatField
+{
+    ExifIfd ifd;
+    ExifTag tag;
+    float EXIFINFO::*field;
+};
+struct IntField
+{
+    ExifIfd ifd;
+    ExifTag tag;
+    int32_t EXIFINFO::*field;
+};
+
+const FloatField kFloatFields[] = {
+    {EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH, &EXIFINFO::FocalLength},
+    {EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME, &EXIFINFO::ExposureTime},
+    {EXIF_IFD_EXIF, EXIF_TAG_FNUMBER, &EXIFINFO::ApertureFNumber},
+    {EXIF_IFD_EXIF, EXIF_TAG_SUBJECT_DISTANCE, &EXIFINFO::Distance},
+    {EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_BIAS_VALUE, &EXIFINFO::ExposureBias},
+    {EXIF_IFD_EXIF, EXIF_TAG_DIGITAL_ZOOM_RATIO, &EXIFINFO::DigitalZoomRatio},
+    {EXIF_IFD_EXIF, EXIF_TAG_BRIGHTNESS_VALUE, &EXIFINFO::Brightness},
+    {EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_X_RESOLUTION, &EXIFINFO::FocalplaneXRes},
+    {EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_Y_RESOLUTION, &EXIFINFO::FocalplaneYRes},
+    {EXIF_IFD_0, EXIF_TAG_X_RESOLUTION, &EXIFINFO::Xresolution},
+    {EXIF_IFD_0, EXIF_TAG_Y_RESOLUTION, &EXIFINFO::Yresolution},
+    {EXIF_IFD_0, EXIF_TAG_RESOLUTION_UNIT, &EXIFINFO::ResolutionUnit},
+};
+
+const IntField kIntFields[] = {
+    {EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, &EXIFINFO::Width},
+    {EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, &EXIFINFO::Height},
+    {EXIF_IFD_EXIF, EXIF_TAG_FLASH, &EXIFINFO::FlashUsed},
+    {EXIF_IFD_EXIF, EXIF_TAG_WHITE_BALANCE, &EXIFINFO::Whitebalance},
+    {EXIF_IFD_EXIF, EXIF_TAG_METERING_MODE, &EXIFINFO::MeteringMode},
+    {EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_PROGRAM, &EXIFINFO::ExposureProgram},
+    {EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, &EXIFINFO::ISOequivalent},
+    {EXIF_IFD_EXIF, EXIF_TAG_COMPRESSED_BITS_PER_PIXEL, &EXIFINFO::CompressionLevel},
+};
 
 void FillRecord(const Entries& entries, EXIFINFO& info)
 {
@@ -229,44 +270,16 @@ void FillRecord(const Entries& entries, EXIFINFO& info)
     entries.Text(EXIF_IFD_0, EXIF_TAG_MODEL, info.CameraModel, sizeof(info.CameraModel));
     if (!entries.Text(EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL, info.DateTime, sizeof(info.DateTime)))
         entries.Text(EXIF_IFD_0, EXIF_TAG_DATE_TIME, info.DateTime, sizeof(info.DateTime));
+    for (const FloatField& f : kFloatFields)
+        if (entries.Number(f.ifd, f.tag, v))
+            info.*f.field = Float(v);
+    for (const IntField& f : kIntFields)
+        if (entries.Number(f.ifd, f.tag, v))
+            info.*f.field = Whole(v);
     if (entries.Number(EXIF_IFD_0, EXIF_TAG_ORIENTATION, v) && v >= 1 && v <= 8)
         info.Orientation = int32_t(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION, v))
-        info.Width = int32_t(std::clamp(v, 0.0, double(INT32_MAX)));
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_PIXEL_Y_DIMENSION, v))
-        info.Height = int32_t(std::clamp(v, 0.0, double(INT32_MAX)));
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_FLASH, v))
-        info.FlashUsed = int32_t(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_FOCAL_LENGTH, v))
-        info.FocalLength = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_TIME, v))
-        info.ExposureTime = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_FNUMBER, v))
-        info.ApertureFNumber = Float(v);
-    else if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_APERTURE_VALUE, v) && v < 64)
-        info.ApertureFNumber = Float(std::pow(2.0, v / 2)); // APEX
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_SUBJECT_DISTANCE, v))
-        info.Distance = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_BIAS_VALUE, v))
-        info.ExposureBias = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_DIGITAL_ZOOM_RATIO, v))
-        info.DigitalZoomRatio = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_WHITE_BALANCE, v))
-        info.Whitebalance = int32_t(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_METERING_MODE, v))
-        info.MeteringMode = int32_t(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_EXPOSURE_PROGRAM, v))
-        info.ExposureProgram = int32_t(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_ISO_SPEED_RATINGS, v))
-        info.ISOequivalent = int32_t(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_COMPRESSED_BITS_PER_PIXEL, v))
-        info.CompressionLevel = int32_t(std::lround(std::clamp(v, 0.0, 1e6)));
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_BRIGHTNESS_VALUE, v))
-        info.Brightness = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_X_RESOLUTION, v))
-        info.FocalplaneXRes = Float(v);
-    if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_Y_RESOLUTION, v))
-        info.FocalplaneYRes = Float(v);
+    if (info.ApertureFNumber == 0 && entries.Number(EXIF_IFD_EXIF, EXIF_TAG_APERTURE_VALUE, v) && v < 64)
+        info.ApertureFNumber = Float(std::pow(2.0, v / 2)); // from the APEX value
     if (entries.Number(EXIF_IFD_EXIF, EXIF_TAG_FOCAL_PLANE_RESOLUTION_UNIT, v)) {
         // Millimetres per unit: inch, centimetre, millimetre, micrometre.
         const int unit = int(v);
@@ -274,12 +287,6 @@ void FillRecord(const Entries& entries, EXIFINFO& info)
     }
     if (info.FocalplaneXRes > 0 && info.Width > 0)
         info.CCDWidth = Float(double(info.Width) * info.FocalplaneUnits / info.FocalplaneXRes);
-    if (entries.Number(EXIF_IFD_0, EXIF_TAG_X_RESOLUTION, v))
-        info.Xresolution = Float(v);
-    if (entries.Number(EXIF_IFD_0, EXIF_TAG_Y_RESOLUTION, v))
-        info.Yresolution = Float(v);
-    if (entries.Number(EXIF_IFD_0, EXIF_TAG_RESOLUTION_UNIT, v))
-        info.ResolutionUnit = Float(v);
     // A user comment starts with eight bytes naming its character code.
     if (!entries.Text(EXIF_IFD_EXIF, EXIF_TAG_USER_COMMENT, info.Comments, sizeof(info.Comments), 8))
         entries.Text(EXIF_IFD_0, EXIF_TAG_IMAGE_DESCRIPTION, info.Comments, sizeof(info.Comments));

@@ -45,42 +45,6 @@ void ForEachSelected(const Image& image, Visit visit)
     }
 }
 
-// Applies a table to each channel of the pixels inside the selection.
-bool ApplyTables(Image& image, const uint8_t* red, const uint8_t* green, const uint8_t* blue)
-{
-    if (!image.IsValid())
-        return false;
-    const bool same = SameTable(red, green) && SameTable(green, blue);
-    if (image.IsIndexed() && !image.IsGrayScale() && !image.SelectionIsValid()) {
-        RGBQUAD* pal = image.GetPalette();
-        for (uint32_t i = 0; i < image.GetNumColors(); ++i)
-            pal[i] = RGBQUAD{blue[pal[i].rgbBlue], green[pal[i].rgbGreen], red[pal[i].rgbRed], pal[i].rgbReserved};
-        return true;
-    }
-    if (!(image.IsGrayScale() && same) && image.GetBpp() != 24 && !image.IncreaseBpp(24))
-        return false;
-    const bool gray = image.GetBpp() == 8;
-    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
-        uint8_t* row = image.GetBits(y);
-        const uint8_t* selected = SelectionRow(image, y);
-        for (uint32_t x = 0; x < image.GetWidth(); ++x) {
-            if (selected && !selected[x])
-                continue;
-            if (gray) {
-                row[x] = red[row[x]];
-            } else {
-                uint8_t* p = row + 3 * size_t(x);
-                p[0] = blue[p[0]];
-                p[1] = green[p[1]];
-                p[2] = red[p[2]];
-            }
-        }
-    }
-    return true;
-}
-
-bool ApplyTable(Image& image, const Table& table) { return ApplyTables(image, table.data(), table.data(), table.data()); }
-
 // Applies a change of colour to the pixels inside the selection; a grey
 // picture stays grey when keepsGray says the change maps grey to grey.
 template <class Change>
@@ -122,6 +86,19 @@ bool ApplyColors(Image& image, bool keepsGray, Change change)
     }
     return true;
 }
+
+// Applies a table to each channel of the pixels inside the selection.
+bool ApplyTables(Image& image, const uint8_t* red, const uint8_t* green, const uint8_t* blue)
+{
+    const bool same = SameTable(red, green) && SameTable(green, blue);
+    return ApplyColors(image, same, [&](RGBQUAD& c) {
+        c.rgbRed = red[c.rgbRed];
+        c.rgbGreen = green[c.rgbGreen];
+        c.rgbBlue = blue[c.rgbBlue];
+    });
+}
+
+bool ApplyTable(Image& image, const Table& table) { return ApplyTables(image, table.data(), table.data(), table.data()); }
 
 // Histograms of the selected pixels: red, green, blue and luminance.
 struct Histograms

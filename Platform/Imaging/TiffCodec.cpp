@@ -363,20 +363,9 @@ public:
             Throw(state, "the page does not exist");
         ReadPage(tif.get(), state, source, wanted, image);
         image.SetNumFrames(pages);
-        FrameCollector frames(image, FormatTif);
-        if (!frames.Wanted())
-            return;
-        for (int32_t page = 0; page < pages; ++page) {
-            CheckEscape(image);
-            if (page == wanted) {
-                frames.AddCopy(image);
-                continue;
-            }
-            auto frame = std::make_unique<Image>();
-            ReadPage(tif.get(), state, source, page, *frame);
-            frames.Add(std::move(frame));
-        }
-        frames.MoveInto(image);
+        FrameCollector(image, FormatTif).ReadAll(image, pages, [&](int32_t page, Image& frame) {
+            ReadPage(tif.get(), state, source, page, frame);
+        });
     }
 
     bool CanEncode() const override { return true; }

@@ -41,6 +41,16 @@ std::filesystem::path WriteJpeg(const std::filesystem::path& folder, const std::
     return path;
 }
 
+// A small JPEG to put into a file as its EXIF thumbnail.
+std::filesystem::path WriteThumbnail(const std::filesystem::path& folder, uint32_t width, uint32_t height)
+{
+    CKyImage small;
+    FillPattern(small, width, height, 24);
+    const auto path = folder / "thumb.jpg";
+    EXPECT_EQ(small.Save(Wide(path), 3), 1);
+    return path;
+}
+
 const std::vector<std::string> kCameraTags = {
     "-EXIF:Make=KyCam",          "-EXIF:Model=Ky 100",          "-EXIF:DateTimeOriginal=2023:04:05 06:07:08",
     "-EXIF:ExposureTime=0.004",  "-EXIF:FNumber=2.8",           "-EXIF:ISO=400",
@@ -142,10 +152,7 @@ TEST(KyImageExifThumbnail, IsWrittenOutThroughATemporaryFile)
 {
     const auto folder = KyTest::MakeTemporaryFolder("exifthumb");
     const auto file = WriteJpeg(folder, "withthumb.jpg");
-    CKyImage small;
-    FillPattern(small, 32, 24, 24);
-    const auto thumb = folder / "thumb.jpg";
-    ASSERT_EQ(small.Save(Wide(thumb), 3), 1);
+    const auto thumb = WriteThumbnail(folder, 32, 24);
     ASSERT_EQ(ExifTool({"-Make=KyCam", "-ThumbnailImage<=" + thumb.string()}, file), 0);
     CKyImage image;
     ASSERT_EQ(image.Load(Wide(file), 3), 1);
@@ -218,10 +225,7 @@ TEST(KyImageExifBadInput, DamagedBlocksLeaveThePictureAndAnEmptyRecord)
 {
     const auto folder = KyTest::MakeTemporaryFolder("exifdamage");
     const auto file = WriteJpeg(folder, "tagged.jpg");
-    CKyImage small;
-    FillPattern(small, 16, 12, 24);
-    const auto thumb = folder / "thumb.jpg";
-    ASSERT_EQ(small.Save(Wide(thumb), 3), 1);
+    const auto thumb = WriteThumbnail(folder, 16, 12);
     std::vector<std::string> tags = kCameraTags;
     tags.push_back("-ThumbnailImage<=" + thumb.string());
     ASSERT_EQ(ExifTool(tags, file), 0);
