@@ -41,9 +41,7 @@ void ResamplePlane(const cv::Mat& src, cv::Mat& dst, InterpolationMethod method,
         cv::resize(src, dst, dst.size(), 0, 0, interpolation);
         return;
     }
-    Kernel kernel = KernelOf(method);
-    if (!kernel.weight) // the power method, separably as the nearest two pixels
-        kernel = KernelOf(IM_BILINEAR);
+    const Kernel kernel = KernelOf(method);
     const AxisWeights xs = KernelWeights(src.cols, dst.cols, kernel, overflow, false);
     const AxisWeights ys = KernelWeights(src.rows, dst.rows, kernel, overflow, false);
     ResampleSeparable(src.data, src.step, src.cols, src.rows, src.channels(), dst.data, dst.step, xs, ys, outside);
@@ -63,6 +61,25 @@ bool Image::Resample2(int32_t newx, int32_t newy, InterpolationMethod const inMe
     const int32_t width = int32_t(GetWidth()), height = int32_t(GetHeight());
     const bool shrinking = newx <= width && newy <= height && (newx < width || newy < height);
     const bool averaging = shrinking && !disableAveraging;
+    if (inMethod == IM_POWER && !averaging) {
+        // Not separable: each pixel weighs its 4 x 4 neighbours by itself,
+        // through the scaling as a mapping.
+        const double sx = double(width) / newx, sy = double(height) / newy;
+        Mapping scaling;
+        scaling.m[0] = sx;
+        scaling.m[1] = 0;
+        scaling.m[2] = 0.5 * sx - 0.5;
+        scaling.m[3] = 0;
+        scaling.m[4] = sy;
+        scaling.m[5] = 0.5 * sy - 0.5;
+        Image result;
+        if (!WarpImage(*this, result, uint32_t(newx), uint32_t(newy), scaling, {IM_POWER, ofMethod, nullptr, false}))
+            return Fail(result.GetLastError());
+        if (!m_alpha)
+            result.AlphaDelete();
+        (iDst ? *iDst : *this).Transfer(result);
+        return true;
+    }
     SamplingSource source;
     if (!PrepareSampling(*this, inMethod == IM_NEAREST_NEIGHBOUR && !averaging, source))
         return Fail("not enough memory to resample the image");

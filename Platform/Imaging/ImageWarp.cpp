@@ -32,25 +32,6 @@ int OpenCvInterpolation(InterpolationMethod method)
     }
 }
 
-// A mapping from destination to source positions, both in stored coordinates:
-// affine (x = m0 u + m1 v + m2, y = m3 u + m4 v + m5) or given per pixel.
-struct Mapping
-{
-    double m[6] = {1, 0, 0, 0, 1, 0};
-    cv::Mat mapX, mapY; // CV_32F, when not affine
-    bool Affine() const { return mapX.empty(); }
-    void At(int32_t u, int32_t v, double& x, double& y) const
-    {
-        if (Affine()) {
-            x = m[0] * u + m[1] * v + m[2];
-            y = m[3] * u + m[4] * v + m[5];
-        } else {
-            x = mapX.at<float>(v, u);
-            y = mapY.at<float>(v, u);
-        }
-    }
-};
-
 void WarpPlane(const cv::Mat& src, cv::Mat& dst, const Mapping& mapping, int interpolation, int border,
                const cv::Scalar& value)
 {
@@ -63,14 +44,7 @@ void WarpPlane(const cv::Mat& src, cv::Mat& dst, const Mapping& mapping, int int
     }
 }
 
-// What a warp is asked to do.
-struct WarpRequest
-{
-    InterpolationMethod method = IM_BILINEAR;
-    OverflowMethod overflow = OM_BACKGROUND;
-    const RGBQUAD* color = nullptr;
-    bool carrySelection = true;
-};
+} // namespace
 
 // Fills result (width x height, created here) from image through the mapping.
 bool WarpImage(const Image& image, Image& result, uint32_t width, uint32_t height, const Mapping& mapping,
@@ -171,6 +145,8 @@ bool WarpImage(const Image& image, Image& result, uint32_t width, uint32_t heigh
     }
     return true;
 }
+
+namespace {
 
 bool CheckRequest(Image& image, InterpolationMethod method, OverflowMethod overflow)
 {
