@@ -131,7 +131,8 @@ TEST_P(KyImageEveryFrame, KeepsEachFrameAsIdentifySeesIt)
 
 const FrameFile kFrameFiles[] = {
     {"tiff", "tif", 6, {"-size", "20x10", "xc:red", "-size", "12x7", "xc:lime", "-size", "5x5", "xc:blue"},
-     {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)}},
+     {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)},
+     {}},
     {"gif", "gif", 2, {"-delay", "10", "-size", "16x12", "xc:red", "-delay", "25", "-dispose", "Background", "xc:lime",
                        "-delay", "40", "-dispose", "Previous", "-page", "+3+2", "-size", "8x6", "xc:blue"},
      {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)},
@@ -140,7 +141,8 @@ const FrameFile kFrameFiles[] = {
      {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(0, 0, 255)},
      {20, 20, 30}},
     {"ico", "ico", 5, {"-size", "16x16", "xc:red", "-size", "32x32", "xc:blue", "-size", "48x48", "xc:lime"},
-     {Rgb(255, 0, 0), Rgb(0, 0, 255), Rgb(0, 255, 0)}},
+     {Rgb(255, 0, 0), Rgb(0, 0, 255), Rgb(0, 255, 0)},
+     {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, KyImageEveryFrame, testing::ValuesIn(kFrameFiles),
