@@ -295,30 +295,36 @@ bool Image::HistogramNormalize()
     return ApplyLuminance(*this, StretchTable(lo, hi));
 }
 
-bool Image::HistogramRoot()
+namespace {
+
+// Levels through a rising curve (0 to 1 over 0 to 1) scaled so that the
+// highest level present becomes 255.
+template <class Curve>
+bool ApplyCurveToHighest(Image& image, Curve curve)
 {
-    if (!m_dib)
-        return false;
-    const int high = HighestLevel(*this);
+    const int high = HighestLevel(image);
     if (high == 0)
         return true;
     Table table{};
     for (int v = 0; v < 256; ++v)
-        table[size_t(v)] = Round255(255.0 * std::sqrt(std::min(1.0, double(v) / high)));
-    return ApplyTable(*this, table);
+        table[size_t(v)] = Round255(255.0 * curve(std::min(v, high), high));
+    return ApplyTable(image, table);
+}
+
+} // namespace
+
+bool Image::HistogramRoot()
+{
+    if (!m_dib)
+        return false;
+    return ApplyCurveToHighest(*this, [](int v, int high) { return std::sqrt(double(v) / high); });
 }
 
 bool Image::HistogramLog()
 {
     if (!m_dib)
         return false;
-    const int high = HighestLevel(*this);
-    if (high == 0)
-        return true;
-    Table table{};
-    for (int v = 0; v < 256; ++v)
-        table[size_t(v)] = Round255(255.0 * std::log1p(std::min(v, high)) / std::log1p(high));
-    return ApplyTable(*this, table);
+    return ApplyCurveToHighest(*this, [](int v, int high) { return std::log1p(v) / std::log1p(high); });
 }
 
 int32_t Image::Histogram(int32_t* red, int32_t* green, int32_t* blue, int32_t* gray, int32_t colorspace) const
