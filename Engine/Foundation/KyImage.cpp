@@ -4,6 +4,10 @@
 #include "Platform/Imaging/Image.h"
 #include "Platform/Text/KyText.h"
 
+#include <QIcon>
+#include <QImage>
+#include <QRegion>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -51,6 +55,18 @@ std::filesystem::path ToPath(const std::wstring& text)
 
 Image* X(CKyImage* image) { return image ? image->GetXImage() : nullptr; }
 int B(bool value) { return value ? 1 : 0; }
+KyImaging::InterpolationMethod IM(int32_t method) { return static_cast<KyImaging::InterpolationMethod>(method); }
+KyImaging::OverflowMethod OM(int32_t method) { return static_cast<KyImaging::OverflowMethod>(method); }
+
+// A wide text as UTF-8; empty when it is no valid text.
+std::string Utf8(const std::wstring& text)
+{
+    try {
+        return KyText::ToUtf8(text);
+    } catch (const KyText::ConversionError&) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -189,6 +205,34 @@ int CKyImage::CheckFormat(const uint8_t* buffer, uint32_t size, uint32_t imagety
     return B(m_image->CheckFormat(buffer, size, imagetype));
 }
 
+// --- bitmap and device conversions -----------------------------------------
+
+int CKyImage::CreateFromHBITMAP(const QImage& hbmp, int bTransparency)
+{
+    return B(m_image->CreateFromHBITMAP(hbmp, bTransparency != 0));
+}
+
+QImage CKyImage::MakeBitmap(QPaintDevice* hdc, int bTransparency) { return m_image->MakeBitmap(hdc, bTransparency != 0); }
+QIcon CKyImage::MakeIcon(QPaintDevice* hdc, int bTransparency) { return m_image->MakeIcon(hdc, bTransparency != 0); }
+
+int32_t CKyImage::Stretch(QPainter* hdc, int32_t xoffset, int32_t yoffset, int32_t xsize, int32_t ysize,
+                          uint32_t dwRop)
+{
+    return m_image->Stretch(hdc, xoffset, yoffset, xsize, ysize, dwRop);
+}
+
+int32_t CKyImage::Stretch(QPainter* hdc, const RECT& rect, uint32_t dwRop) { return m_image->Stretch(hdc, rect, dwRop); }
+
+int CKyImage::LoadResource(const std::wstring& hRes, uint32_t imagetype)
+{
+    return B(m_image->LoadResource(Utf8(hRes), imagetype));
+}
+
+int CKyImage::Encode2RGBA(uint8_t*& buffer, int32_t& size, int bFlipY)
+{
+    return B(m_image->Encode2RGBA(buffer, size, bFlipY != 0));
+}
+
 // --- information and options -----------------------------------------------
 
 uint32_t CKyImage::GetNumColors() const { return m_image->GetNumColors(); }
@@ -228,6 +272,14 @@ uint8_t CKyImage::GetJpegScale() const { return m_image->GetJpegScale(); }
 void CKyImage::SetJpegScale(uint8_t q) { m_image->SetJpegScale(q); }
 uint32_t CKyImage::GetCodecOption(uint32_t imagetype) const { return m_image->GetCodecOption(imagetype); }
 int CKyImage::SetCodecOption(uint32_t opt, uint32_t imagetype) { return B(m_image->SetCodecOption(opt, imagetype)); }
+EXIFINFO* CKyImage::GetExifInfo() { return m_image->GetExifInfo(); }
+
+int CKyImage::GetExifThumbnail(const std::wstring& filename, const std::wstring& outname, int32_t imageType)
+{
+    return B(m_image->GetExifThumbnail(ToPath(filename), ToPath(outname), imageType));
+}
+
+int CKyImage::RotateExif(int32_t orientation) { return B(m_image->RotateExif(orientation)); }
 
 // --- frames ----------------------------------------------------------------
 
@@ -240,6 +292,11 @@ uint8_t CKyImage::GetDisposalMethod() const { return m_image->GetDisposalMethod(
 void CKyImage::SetDisposalMethod(uint8_t dm) { m_image->SetDisposalMethod(dm); }
 int CKyImage::GetRetreiveAllFrames() const { return B(m_image->GetRetreiveAllFrames()); }
 void CKyImage::SetRetreiveAllFrames(int flag) { m_image->SetRetreiveAllFrames(flag != 0); }
+Image* CKyImage::GetFrame(int32_t nFrame) const { return m_image->GetFrame(nFrame); }
+int CKyImage::LayerCreate(int32_t position) { return B(m_image->LayerCreate(position)); }
+int CKyImage::LayerDelete(int32_t position) { return B(m_image->LayerDelete(position)); }
+void CKyImage::LayerDeleteAll() { m_image->LayerDeleteAll(); }
+int32_t CKyImage::GetNumLayers() const { return m_image->GetNumLayers(); }
 
 // --- palette and transparency ----------------------------------------------
 
@@ -281,6 +338,8 @@ void CKyImage::SetPaletteColor(uint8_t idx, uint32_t cr) { m_image->SetPaletteCo
 void CKyImage::SwapIndex(uint8_t idx1, uint8_t idx2) { m_image->SwapIndex(idx1, idx2); }
 void CKyImage::SwapRGB2BGR() { m_image->SwapRGB2BGR(); }
 void CKyImage::SetStdPalette() { m_image->SetStdPalette(); }
+void CKyImage::BlendPalette(uint32_t cr, int32_t perc) { m_image->BlendPalette(cr, perc); }
+void CKyImage::HuePalette(float correction) { m_image->HuePalette(correction); }
 int32_t CKyImage::GetTransIndex() const { return m_image->GetTransIndex(); }
 RGBQUAD CKyImage::GetTransColor() const { return m_image->GetTransColor(); }
 void CKyImage::SetTransIndex(int32_t idx) { m_image->SetTransIndex(idx); }
@@ -329,6 +388,37 @@ int CKyImage::Mix(const CKyImage& imgsrc2, int32_t op, int32_t lXOffset, int32_t
                           bMixAlpha != 0));
 }
 
+void CKyImage::MixFrom(CKyImage& imagesrc2, int32_t lXOffset, int32_t lYOffset)
+{
+    m_image->MixFrom(*imagesrc2.m_image, lXOffset, lYOffset);
+}
+
+int CKyImage::OverflowCoordinates(int32_t& x, int32_t& y, int32_t ofMethod)
+{
+    return B(m_image->OverflowCoordinates(x, y, OM(ofMethod)));
+}
+
+int CKyImage::OverflowCoordinates(float& x, float& y, int32_t ofMethod)
+{
+    return B(m_image->OverflowCoordinates(x, y, OM(ofMethod)));
+}
+
+RGBQUAD CKyImage::GetPixelColorWithOverflow(int32_t x, int32_t y, int32_t ofMethod, RGBQUAD* rplColor)
+{
+    return m_image->GetPixelColorWithOverflow(x, y, OM(ofMethod), rplColor);
+}
+
+RGBQUAD CKyImage::GetPixelColorInterpolated(float x, float y, int32_t inMethod, int32_t ofMethod, RGBQUAD* rplColor)
+{
+    return m_image->GetPixelColorInterpolated(x, y, IM(inMethod), OM(ofMethod), rplColor);
+}
+
+RGBQUAD CKyImage::GetAreaColorInterpolated(float xc, float yc, float w, float h, int32_t inMethod, int32_t ofMethod,
+                                           RGBQUAD* rplColor)
+{
+    return m_image->GetAreaColorInterpolated(xc, yc, w, h, IM(inMethod), OM(ofMethod), rplColor);
+}
+
 // --- geometric transforms --------------------------------------------------
 
 int CKyImage::Flip(int bFlipSelection, int bFlipAlpha) { return B(m_image->Flip(bFlipSelection != 0, bFlipAlpha != 0)); }
@@ -354,6 +444,57 @@ int CKyImage::Resample(int32_t newx, int32_t newy, int mode, CKyImage* iDst)
     return B(m_image->Resample(newx, newy, mode, X(iDst)));
 }
 
+int CKyImage::Rotate(float angle, CKyImage* iDst) { return B(m_image->Rotate(angle, X(iDst))); }
+
+int CKyImage::Rotate2(float angle, CKyImage* iDst, int32_t inMethod, int32_t ofMethod, RGBQUAD* replColor,
+                      int optimizeRightAngles, int bKeepOriginalSize)
+{
+    return B(m_image->Rotate2(angle, X(iDst), IM(inMethod), OM(ofMethod), replColor, optimizeRightAngles != 0,
+                              bKeepOriginalSize != 0));
+}
+
+int CKyImage::Resample2(int32_t newx, int32_t newy, int32_t inMethod, int32_t ofMethod, CKyImage* iDst,
+                        int disableAveraging)
+{
+    return B(m_image->Resample2(newx, newy, IM(inMethod), OM(ofMethod), X(iDst), disableAveraging != 0));
+}
+
+int CKyImage::QIShrink(int32_t newx, int32_t newy, CKyImage* iDst, int bChangeBpp)
+{
+    return B(m_image->QIShrink(newx, newy, X(iDst), bChangeBpp != 0));
+}
+
+int CKyImage::CropRotatedRectangle(int32_t topx, int32_t topy, int32_t width, int32_t height, float angle,
+                                   CKyImage* iDst)
+{
+    return B(m_image->CropRotatedRectangle(topx, topy, width, height, angle, X(iDst)));
+}
+
+int CKyImage::Skew(float xgain, float ygain, int32_t xpivot, int32_t ypivot, int bEnableInterpolation)
+{
+    return B(m_image->Skew(xgain, ygain, xpivot, ypivot, bEnableInterpolation != 0));
+}
+
+int CKyImage::Expand(int32_t left, int32_t top, int32_t right, int32_t bottom, RGBQUAD canvascolor, CKyImage* iDst)
+{
+    return B(m_image->Expand(left, top, right, bottom, canvascolor, X(iDst)));
+}
+
+int CKyImage::Expand(int32_t newx, int32_t newy, RGBQUAD canvascolor, CKyImage* iDst)
+{
+    return B(m_image->Expand(newx, newy, canvascolor, X(iDst)));
+}
+
+int CKyImage::Thumbnail(int32_t newx, int32_t newy, RGBQUAD canvascolor, CKyImage* iDst)
+{
+    return B(m_image->Thumbnail(newx, newy, canvascolor, X(iDst)));
+}
+
+int CKyImage::CircleTransform(int32_t type, int32_t rmax, float Koeff)
+{
+    return B(m_image->CircleTransform(type, rmax, Koeff));
+}
+
 // --- colour depth ----------------------------------------------------------
 
 int CKyImage::IncreaseBpp(uint32_t nbit) { return B(m_image->IncreaseBpp(nbit)); }
@@ -365,6 +506,7 @@ int CKyImage::DecreaseBpp(uint32_t nbit, int errordiffusion, RGBQUAD* ppal, uint
 
 int CKyImage::GrayScale() { return B(m_image->GrayScale()); }
 int CKyImage::Negative() { return B(m_image->Negative()); }
+int CKyImage::Dither(int32_t method) { return B(m_image->Dither(method)); }
 
 // --- tone and filters ------------------------------------------------------
 
@@ -387,11 +529,103 @@ int CKyImage::Combine(CKyImage* r, CKyImage* g, CKyImage* b, CKyImage* a, int32_
     return B(m_image->Combine(X(r), X(g), X(b), X(a), colorspace));
 }
 
+int CKyImage::HistogramStretch(int32_t method, double threshold) { return B(m_image->HistogramStretch(method, threshold)); }
+int CKyImage::HistogramEqualize() { return B(m_image->HistogramEqualize()); }
+int CKyImage::HistogramNormalize() { return B(m_image->HistogramNormalize()); }
+int CKyImage::HistogramRoot() { return B(m_image->HistogramRoot()); }
+int CKyImage::HistogramLog() { return B(m_image->HistogramLog()); }
+
+int32_t CKyImage::Histogram(int32_t* red, int32_t* green, int32_t* blue, int32_t* gray, int32_t colorspace)
+{
+    return m_image->Histogram(red, green, blue, gray, colorspace);
+}
+
+int CKyImage::Contour() { return B(m_image->Contour()); }
+int CKyImage::Jitter(int32_t radius) { return B(m_image->Jitter(radius)); }
+
+int CKyImage::Repair(float radius, int32_t niterations, int32_t colorspace)
+{
+    return B(m_image->Repair(radius, niterations, colorspace));
+}
+
+int CKyImage::Noise(int32_t level) { return B(m_image->Noise(level)); }
+int CKyImage::Median(int32_t Ksize) { return B(m_image->Median(Ksize)); }
+int CKyImage::Gamma(float gamma) { return B(m_image->Gamma(gamma)); }
+int CKyImage::GammaRGB(float gammaR, float gammaG, float gammaB) { return B(m_image->GammaRGB(gammaR, gammaG, gammaB)); }
+int CKyImage::ShiftRGB(int32_t r, int32_t g, int32_t b) { return B(m_image->ShiftRGB(r, g, b)); }
+
+int CKyImage::Threshold2(uint8_t level, int bDirection, RGBQUAD nBkgndColor, int bSetAlpha)
+{
+    return B(m_image->Threshold2(level, bDirection != 0, nBkgndColor, bSetAlpha != 0));
+}
+
+int CKyImage::Colorize(uint8_t hue, uint8_t sat, float blend) { return B(m_image->Colorize(hue, sat, blend)); }
+int CKyImage::Light(int32_t brightness, int32_t contrast) { return B(m_image->Light(brightness, contrast)); }
+float CKyImage::Mean() { return m_image->Mean(); }
+int CKyImage::Erode(int32_t Ksize) { return B(m_image->Erode(Ksize)); }
+int CKyImage::Dilate(int32_t Ksize) { return B(m_image->Dilate(Ksize)); }
+int CKyImage::Edge(int32_t Ksize) { return B(m_image->Edge(Ksize)); }
+
+int CKyImage::UnsharpMask(float radius, float amount, int32_t threshold)
+{
+    return B(m_image->UnsharpMask(radius, amount, threshold));
+}
+
+int CKyImage::Lut(const uint8_t* pLut) { return B(m_image->Lut(pLut)); }
+
+int CKyImage::Lut(const uint8_t* pLutR, const uint8_t* pLutG, const uint8_t* pLutB, const uint8_t* pLutA)
+{
+    return B(m_image->Lut(pLutR, pLutG, pLutB, pLutA));
+}
+
+int CKyImage::TextBlur(uint8_t threshold, uint8_t decay, uint8_t max_depth, int bBlurHorizontal, int bBlurVertical,
+                       CKyImage* iDst)
+{
+    return B(m_image->TextBlur(threshold, decay, max_depth, bBlurHorizontal != 0, bBlurVertical != 0, X(iDst)));
+}
+
+int CKyImage::SelectiveBlur(float radius, uint8_t threshold, CKyImage* iDst)
+{
+    return B(m_image->SelectiveBlur(radius, threshold, X(iDst)));
+}
+
+int CKyImage::Solarize(uint8_t level, int bLinkedChannels) { return B(m_image->Solarize(level, bLinkedChannels != 0)); }
+
+int CKyImage::FloodFill(int32_t xStart, int32_t yStart, RGBQUAD cFillColor, uint8_t tolerance, uint8_t nOpacity,
+                        int bSelectFilledArea, uint8_t nSelectionLevel)
+{
+    return B(m_image->FloodFill(xStart, yStart, cFillColor, tolerance, nOpacity, bSelectFilledArea != 0,
+                                nSelectionLevel));
+}
+
+int CKyImage::Saturate(int32_t saturation, int32_t colorspace) { return B(m_image->Saturate(saturation, colorspace)); }
+
+int CKyImage::ConvertColorSpace(int32_t dstColorSpace, int32_t srcColorSpace)
+{
+    return B(m_image->ConvertColorSpace(dstColorSpace, srcColorSpace));
+}
+
+int CKyImage::AdaptiveThreshold(int32_t method, int32_t nBoxSize, CKyImage* pContrastMask, int32_t nBias,
+                                float fGlobalLocalBalance)
+{
+    return B(m_image->AdaptiveThreshold(method, nBoxSize, X(pContrastMask), nBias, fGlobalLocalBalance));
+}
+
+int CKyImage::RedEyeRemove(float strength) { return B(m_image->RedEyeRemove(strength)); }
+int CKyImage::Trace(RGBQUAD color_target, RGBQUAD color_trace) { return B(m_image->Trace(color_target, color_trace)); }
+
 // --- colour spaces ---------------------------------------------------------
 
 int CKyImage::SplitRGB(CKyImage* r, CKyImage* g, CKyImage* b) { return B(m_image->SplitRGB(X(r), X(g), X(b))); }
 int CKyImage::SplitHSL(CKyImage* h, CKyImage* s, CKyImage* l) { return B(m_image->SplitHSL(X(h), X(s), X(l))); }
 int CKyImage::SplitYUV(CKyImage* y, CKyImage* u, CKyImage* v) { return B(m_image->SplitYUV(X(y), X(u), X(v))); }
+int CKyImage::SplitYIQ(CKyImage* y, CKyImage* i, CKyImage* q) { return B(m_image->SplitYIQ(X(y), X(i), X(q))); }
+int CKyImage::SplitXYZ(CKyImage* x, CKyImage* y, CKyImage* z) { return B(m_image->SplitXYZ(X(x), X(y), X(z))); }
+
+int CKyImage::SplitCMYK(CKyImage* c, CKyImage* m, CKyImage* y, CKyImage* k)
+{
+    return B(m_image->SplitCMYK(X(c), X(m), X(y), X(k)));
+}
 RGBQUAD CKyImage::HSLtoRGB(RGBQUAD lHSLColor) { return Image::HSLtoRGB(lHSLColor); }
 RGBQUAD CKyImage::HSLtoRGB(uint32_t cHSLColor) { return Image::HSLtoRGB(cHSLColor); }
 RGBQUAD CKyImage::RGBtoHSL(RGBQUAD lRGBColor) { return Image::RGBtoHSL(lRGBColor); }
@@ -436,6 +670,7 @@ uint8_t CKyImage::SelectionGet(int32_t x, int32_t y) const { return m_image->Sel
 int CKyImage::SelectionSet(const CKyImage& from) { return B(m_image->SelectionSet(*from.m_image)); }
 void CKyImage::SelectionRebuildBox() { m_image->SelectionRebuildBox(); }
 uint8_t* CKyImage::SelectionGetPointer(int32_t x, int32_t y) { return m_image->SelectionGetPointer(x, y); }
+int CKyImage::SelectionToHRGN(QRegion& region) { return B(m_image->SelectionToHRGN(region)); }
 
 // --- alpha plane -----------------------------------------------------------
 

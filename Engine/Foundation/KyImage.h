@@ -17,6 +17,12 @@
 #include <memory>
 #include <string>
 
+class QIcon;
+class QImage;
+class QPaintDevice;
+class QPainter;
+class QRegion;
+
 namespace KyImaging {
 class Image;
 }
@@ -74,6 +80,25 @@ public:
     static void FreeMemory(void* memblock);
     int CheckFormat(const uint8_t* buffer, uint32_t size, uint32_t imagetype = 0);
 
+    // --- bitmap and device conversions ---------------------------------------
+    // Qt's forms in place of the Windows handles. With bTransparency the
+    // QImage's alpha becomes the alpha plane.
+    int CreateFromHBITMAP(const QImage& hbmp, int bTransparency = 0);
+    // Upright; with a device in the device's premultiplied ARGB32.
+    QImage MakeBitmap(QPaintDevice* hdc = nullptr, int bTransparency = 0);
+    QIcon MakeIcon(QPaintDevice* hdc = nullptr, int bTransparency = 0);
+    // Draws the picture upright into the rectangle, which it fills exactly
+    // (area mean when shrinking, nearest pixel when enlarging); dwRop is a
+    // raster operation (KyImaging::SRCCOPY, ...). 1 drawn, else 0.
+    int32_t Stretch(QPainter* hdc, int32_t xoffset, int32_t yoffset, int32_t xsize, int32_t ysize,
+                    uint32_t dwRop = KyImaging::SRCCOPY);
+    int32_t Stretch(QPainter* hdc, const RECT& rect, uint32_t dwRop = KyImaging::SRCCOPY);
+    // A picture of a registered language library (":/Engine/Ko/...").
+    int LoadResource(const std::wstring& hRes, uint32_t imagetype);
+    // Red, green, blue, alpha bytes a pixel, rows from the bottom unless
+    // bFlipY; free with FreeMemory.
+    int Encode2RGBA(uint8_t*& buffer, int32_t& size, int bFlipY = 0);
+
     // --- information and options ---------------------------------------------
     uint32_t GetNumColors() const;
     uint8_t GetColorType() const;
@@ -107,6 +132,13 @@ public:
     void SetJpegScale(uint8_t q);
     uint32_t GetCodecOption(uint32_t imagetype = 0) const;
     int SetCodecOption(uint32_t opt, uint32_t imagetype = 0);
+    // The camera record of the last JPEG or camera raw file read.
+    EXIFINFO* GetExifInfo();
+    // The EXIF thumbnail of a JPEG or camera raw file (imageType, 0 to
+    // recognise it) written to outname as JPEG through a temporary file.
+    int GetExifThumbnail(const std::wstring& filename, const std::wstring& outname, int32_t imageType);
+    // Turns the picture upright for an EXIF orientation (0: the record's).
+    int RotateExif(int32_t orientation = 0);
 
     // --- frames ------------------------------------------------------------
     int32_t GetNumFrames() const;
@@ -117,7 +149,15 @@ public:
     uint8_t GetDisposalMethod() const;
     void SetDisposalMethod(uint8_t dm);
     int GetRetreiveAllFrames() const;
+    // With 1, multi-page TIFF, animated GIF, MNG and multi-image ICO files
+    // keep every frame (GetFrame(n)), all together within the size limit.
     void SetRetreiveAllFrames(int flag);
+    // Frame n of a file read with every frame; the image keeps it; null when none.
+    KyImaging::Image* GetFrame(int32_t nFrame) const;
+    int LayerCreate(int32_t position = -1);
+    int LayerDelete(int32_t position = -1);
+    void LayerDeleteAll();
+    int32_t GetNumLayers() const;
 
     // --- palette and transparency --------------------------------------------
     int IsGrayScale() const;
@@ -138,6 +178,8 @@ public:
     void SwapIndex(uint8_t idx1, uint8_t idx2);
     void SwapRGB2BGR();
     void SetStdPalette();
+    void BlendPalette(uint32_t cr, int32_t perc);
+    void HuePalette(float correction = 1);
     int32_t GetTransIndex() const;
     RGBQUAD GetTransColor() const;
     void SetTransIndex(int32_t idx);
@@ -161,6 +203,16 @@ public:
     // op is a KyImaging::ImageOpType: 6 copies the second image's pixels where
     // they are not transparent, 10 averages.
     int Mix(const CKyImage& imgsrc2, int32_t op, int32_t lXOffset = 0, int32_t lYOffset = 0, int bMixAlpha = 0);
+    void MixFrom(CKyImage& imagesrc2, int32_t lXOffset, int32_t lYOffset);
+    // Methods are KyImaging::OverflowMethod and InterpolationMethod values.
+    int OverflowCoordinates(int32_t& x, int32_t& y, int32_t ofMethod);
+    int OverflowCoordinates(float& x, float& y, int32_t ofMethod);
+    RGBQUAD GetPixelColorWithOverflow(int32_t x, int32_t y, int32_t ofMethod = KyImaging::OM_BACKGROUND,
+                                      RGBQUAD* rplColor = nullptr);
+    RGBQUAD GetPixelColorInterpolated(float x, float y, int32_t inMethod = KyImaging::IM_BILINEAR,
+                                      int32_t ofMethod = KyImaging::OM_BACKGROUND, RGBQUAD* rplColor = nullptr);
+    RGBQUAD GetAreaColorInterpolated(float xc, float yc, float w, float h, int32_t inMethod,
+                                     int32_t ofMethod = KyImaging::OM_BACKGROUND, RGBQUAD* rplColor = nullptr);
 
     // --- geometric transforms ------------------------------------------------
     int Flip(int bFlipSelection = 0, int bFlipAlpha = 1);
@@ -173,12 +225,30 @@ public:
     int Crop(const RECT& rect, CKyImage* iDst = nullptr);
     // mode 0 bilinear (area mean when shrinking), 1 nearest pixel, 2 bicubic.
     int Resample(int32_t newx, int32_t newy, int mode = 1, CKyImage* iDst = nullptr);
+    // Angles in degrees, clockwise on the screen like RotateRight.
+    int Rotate(float angle, CKyImage* iDst = nullptr);
+    int Rotate2(float angle, CKyImage* iDst = nullptr, int32_t inMethod = KyImaging::IM_BILINEAR,
+                int32_t ofMethod = KyImaging::OM_BACKGROUND, RGBQUAD* replColor = nullptr, int optimizeRightAngles = 1,
+                int bKeepOriginalSize = 0);
+    int Resample2(int32_t newx, int32_t newy, int32_t inMethod = KyImaging::IM_BICUBIC2,
+                  int32_t ofMethod = KyImaging::OM_REPEAT, CKyImage* iDst = nullptr, int disableAveraging = 0);
+    int QIShrink(int32_t newx, int32_t newy, CKyImage* iDst = nullptr, int bChangeBpp = 0);
+    // (topx, topy) counts rows from the top.
+    int CropRotatedRectangle(int32_t topx, int32_t topy, int32_t width, int32_t height, float angle,
+                             CKyImage* iDst = nullptr);
+    int Skew(float xgain, float ygain, int32_t xpivot = 0, int32_t ypivot = 0, int bEnableInterpolation = 0);
+    int Expand(int32_t left, int32_t top, int32_t right, int32_t bottom, RGBQUAD canvascolor, CKyImage* iDst = nullptr);
+    int Expand(int32_t newx, int32_t newy, RGBQUAD canvascolor, CKyImage* iDst = nullptr);
+    int Thumbnail(int32_t newx, int32_t newy, RGBQUAD canvascolor, CKyImage* iDst = nullptr);
+    int CircleTransform(int32_t type, int32_t rmax = 0, float Koeff = 1.0f);
 
     // --- colour depth --------------------------------------------------------
     int IncreaseBpp(uint32_t nbit);
     int DecreaseBpp(uint32_t nbit, int errordiffusion, RGBQUAD* ppal = nullptr, uint32_t clrimportant = 0);
     int GrayScale();
     int Negative();
+    // method: a KyImaging::DitherMethod.
+    int Dither(int32_t method = 0);
 
     // --- tone and filters ----------------------------------------------------
     int Filter(const int32_t* kernel, int32_t Ksize, int32_t Kfactor, int32_t Koffset);
@@ -187,11 +257,52 @@ public:
     int Threshold(CKyImage* pThresholdMask);
     int32_t OptimalThreshold(int32_t method = 0, RECT* pBox = nullptr, CKyImage* pContrastMask = nullptr);
     int Combine(CKyImage* r, CKyImage* g, CKyImage* b, CKyImage* a, int32_t colorspace = 0);
+    // These change only the pixels inside the selection when there is one.
+    int HistogramStretch(int32_t method = 0, double threshold = 0);
+    int HistogramEqualize();
+    int HistogramNormalize();
+    int HistogramRoot();
+    int HistogramLog();
+    int32_t Histogram(int32_t* red, int32_t* green = nullptr, int32_t* blue = nullptr, int32_t* gray = nullptr,
+                      int32_t colorspace = 0);
+    int Contour();
+    int Jitter(int32_t radius = 2);
+    int Repair(float radius = 0.25f, int32_t niterations = 1, int32_t colorspace = 0);
+    int Noise(int32_t level);
+    int Median(int32_t Ksize = 3);
+    int Gamma(float gamma);
+    int GammaRGB(float gammaR, float gammaG, float gammaB);
+    int ShiftRGB(int32_t r, int32_t g, int32_t b);
+    int Threshold2(uint8_t level, int bDirection, RGBQUAD nBkgndColor, int bSetAlpha = 0);
+    int Colorize(uint8_t hue, uint8_t sat, float blend = 1.0f);
+    int Light(int32_t brightness, int32_t contrast = 0);
+    float Mean();
+    int Erode(int32_t Ksize = 2);
+    int Dilate(int32_t Ksize = 2);
+    int Edge(int32_t Ksize = 2);
+    int UnsharpMask(float radius = 5.0f, float amount = 0.5f, int32_t threshold = 0);
+    int Lut(const uint8_t* pLut);
+    int Lut(const uint8_t* pLutR, const uint8_t* pLutG, const uint8_t* pLutB, const uint8_t* pLutA = nullptr);
+    int TextBlur(uint8_t threshold = 100, uint8_t decay = 2, uint8_t max_depth = 5, int bBlurHorizontal = 1,
+                 int bBlurVertical = 1, CKyImage* iDst = nullptr);
+    int SelectiveBlur(float radius = 1.0f, uint8_t threshold = 25, CKyImage* iDst = nullptr);
+    int Solarize(uint8_t level = 128, int bLinkedChannels = 1);
+    int FloodFill(int32_t xStart, int32_t yStart, RGBQUAD cFillColor, uint8_t tolerance = 0, uint8_t nOpacity = 255,
+                  int bSelectFilledArea = 0, uint8_t nSelectionLevel = 255);
+    int Saturate(int32_t saturation, int32_t colorspace = 1);
+    int ConvertColorSpace(int32_t dstColorSpace, int32_t srcColorSpace);
+    int AdaptiveThreshold(int32_t method = 0, int32_t nBoxSize = 64, CKyImage* pContrastMask = nullptr,
+                          int32_t nBias = 0, float fGlobalLocalBalance = 0.5f);
+    int RedEyeRemove(float strength = 0.8f);
+    int Trace(RGBQUAD color_target, RGBQUAD color_trace);
 
     // --- colour spaces -------------------------------------------------------
     int SplitRGB(CKyImage* r, CKyImage* g, CKyImage* b);
     int SplitHSL(CKyImage* h, CKyImage* s, CKyImage* l);
     int SplitYUV(CKyImage* y, CKyImage* u, CKyImage* v);
+    int SplitYIQ(CKyImage* y, CKyImage* i, CKyImage* q);
+    int SplitXYZ(CKyImage* x, CKyImage* y, CKyImage* z);
+    int SplitCMYK(CKyImage* c, CKyImage* m, CKyImage* y, CKyImage* k);
     static RGBQUAD HSLtoRGB(RGBQUAD lHSLColor);
     static RGBQUAD HSLtoRGB(uint32_t cHSLColor);
     static RGBQUAD RGBtoHSL(RGBQUAD lRGBColor);
@@ -225,6 +336,8 @@ public:
     int SelectionSet(const CKyImage& from);
     void SelectionRebuildBox();
     uint8_t* SelectionGetPointer(int32_t x = 0, int32_t y = 0);
+    // The selected pixels, rows from the top.
+    int SelectionToHRGN(QRegion& region);
 
     // --- alpha plane ---------------------------------------------------------
     void AlphaClear();

@@ -103,6 +103,55 @@ void CheckEscape(const Image& image)
         throw CodecError("cancelled");
 }
 
+void FrameCollector::Add(std::unique_ptr<Image> frame)
+{
+    m_bytes += uint64_t(frame->GetHeight()) * frame->GetEffWidth();
+    if (frame->AlphaIsValid())
+        m_bytes += uint64_t(frame->GetWidth()) * frame->GetHeight();
+    if (m_bytes > m_budget)
+        throw CodecError("the frames together are too large");
+    m_frames.push_back(std::move(frame));
+}
+
+void FrameCollector::AddCopy(const Image& image)
+{
+    auto frame = std::make_unique<Image>(image, true, false, true);
+    if (!frame->IsValid())
+        throw CodecError("not enough memory for the frames");
+    Add(std::move(frame));
+}
+
+void FrameCollector::MoveInto(Image& image)
+{
+    const int32_t count = int32_t(m_frames.size());
+    for (int32_t i = 0; i < count; ++i) {
+        Image& frame = *m_frames[size_t(i)];
+        frame.SetNumFrames(count);
+        frame.SetFrame(i);
+        frame.SetRetreiveAllFrames(false);
+        frame.SetType(m_type);
+        image.AppendFrame(std::move(m_frames[size_t(i)]));
+    }
+    m_frames.clear();
+}
+
+void FrameCollector::ReadAll(Image& image, int32_t count, const std::function<void(int32_t, Image&)>& read)
+{
+    if (!m_wanted)
+        return;
+    for (int32_t number = 0; number < count; ++number) {
+        CheckEscape(image);
+        if (number == image.GetFrame()) {
+            AddCopy(image);
+            continue;
+        }
+        auto frame = std::make_unique<Image>();
+        read(number, *frame);
+        Add(std::move(frame));
+    }
+    MoveInto(image);
+}
+
 void ReadOrThrow(ByteSource& source, void* destination, size_t n)
 {
     if (!source.ReadExact(destination, n))

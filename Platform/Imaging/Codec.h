@@ -8,6 +8,8 @@
 #include "Platform/Imaging/Image.h"
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -56,6 +58,36 @@ void CreateOrThrow(Image& image, uint32_t width, uint32_t height, uint32_t bpp, 
 // Throws when the caller asked the work to stop.
 void CheckEscape(const Image& image);
 
+// The frames of a file read with SetRetreiveAllFrames: each frame an image of
+// its own, all of them together within kMaxImageBytes.
+class FrameCollector
+{
+public:
+    FrameCollector(const Image& image, uint32_t type, uint64_t budget = kMaxImageBytes)
+        : m_wanted(image.GetRetreiveAllFrames()), m_type(type), m_budget(budget)
+    {
+    }
+    bool Wanted() const { return m_wanted; }
+    // Keeps a decoded frame; throws when the frames together grow too large.
+    void Add(std::unique_ptr<Image> frame);
+    // A copy of the image as the next frame.
+    void AddCopy(const Image& image);
+    // Hands the frames, numbered in file order, to the image, which must hold
+    // its picture already.
+    void MoveInto(Image& image);
+    // For files that read any frame by its number: when frames are wanted,
+    // keeps all count of them, the image's own (its GetFrame, read already)
+    // and the others by read(number, frame), and hands them to the image.
+    void ReadAll(Image& image, int32_t count, const std::function<void(int32_t, Image&)>& read);
+
+private:
+    bool m_wanted;
+    uint32_t m_type;
+    uint64_t m_budget;
+    uint64_t m_bytes = 0;
+    std::vector<std::unique_ptr<Image>> m_frames;
+};
+
 // Bytes in a row of width pixels at bpp bits, padded to 4 bytes.
 inline uint64_t PaddedRowBytes(uint64_t width, uint64_t bpp) { return ((width * bpp + 31) / 32) * 4; }
 
@@ -72,6 +104,13 @@ inline void PutBe32(uint8_t* p, uint32_t v) { p[0] = uint8_t(v >> 24); p[1] = ui
 // ASCII classes of header text, whatever the process's locale.
 inline bool IsAsciiSpace(uint8_t c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 inline bool IsAsciiDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+
+// Writes a file through a temporary file beside it that replaces it only when
+// write succeeded, so that a failure leaves an existing file as it was; the
+// target's permissions are kept and a link is written through. False with the
+// reason in error.
+bool ReplaceFile(const std::filesystem::path& filename, const std::function<bool(ByteSink&)>& write,
+                 std::string& error);
 
 // Reads exactly n bytes or throws a truncation error.
 void ReadOrThrow(ByteSource& source, void* destination, size_t n);

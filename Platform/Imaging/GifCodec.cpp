@@ -114,6 +114,7 @@ public:
         GraphicsControlBlock wantedControl = control;
         bool decoded = false;
         std::vector<GifPixelType> line;
+        FrameCollector frames(image, FormatGif);
         for (;;) {
             GifRecordType record = UNDEFINED_RECORD_TYPE;
             if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) {
@@ -145,6 +146,12 @@ public:
                 wantedControl = control;
                 DecodeFrame(gif.get(), wantedControl, image, line);
                 decoded = true;
+                if (frames.Wanted())
+                    frames.Add(TimedFrame(std::make_unique<Image>(image, true, false, true), control));
+            } else if (frames.Wanted()) {
+                auto piece = std::make_unique<Image>();
+                DecodeFrame(gif.get(), control, *piece, line);
+                frames.Add(TimedFrame(std::move(piece), control));
             } else {
                 SkipFrame(gif.get());
             }
@@ -155,8 +162,8 @@ public:
         if (!decoded)
             throw CodecError(frame == 0 ? "GIF: the file holds no picture" : "GIF: the frame does not exist");
         image.SetNumFrames(frame);
-        image.SetFrameDelay(uint32_t(std::max(0, wantedControl.DelayTime)));
-        image.SetDisposalMethod(uint8_t(wantedControl.DisposalMode));
+        TimedFrame(image, wantedControl);
+        frames.MoveInto(image);
     }
 
     bool CanEncode() const override { return true; }
@@ -233,6 +240,19 @@ public:
     }
 
 private:
+    static Image& TimedFrame(Image& image, const GraphicsControlBlock& control)
+    {
+        image.SetFrameDelay(uint32_t(std::max(0, control.DelayTime)));
+        image.SetDisposalMethod(uint8_t(control.DisposalMode));
+        return image;
+    }
+
+    static std::unique_ptr<Image> TimedFrame(std::unique_ptr<Image> image, const GraphicsControlBlock& control)
+    {
+        TimedFrame(*image, control);
+        return image;
+    }
+
     static void DecodeFrame(GifFileType* gif, const GraphicsControlBlock& control, Image& image,
                             std::vector<GifPixelType>& line)
     {

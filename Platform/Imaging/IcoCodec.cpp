@@ -46,7 +46,18 @@ public:
             throw CodecError("the icon does not exist");
         std::vector<uint8_t> entries(size_t(count) * kEntrySize);
         ReadOrThrow(source, entries.data(), entries.size());
-        const uint8_t* entry = &entries[size_t(wanted) * kEntrySize];
+        DecodeEntry(source, entries, wanted, image);
+        image.SetNumFrames(count);
+        FrameCollector(image, FormatIco).ReadAll(image, count, [&](int32_t index, Image& frame) {
+            DecodeEntry(source, entries, index, frame);
+        });
+    }
+
+private:
+    // Reads picture index of the directory.
+    static void DecodeEntry(ByteSource& source, const std::vector<uint8_t>& entries, int32_t index, Image& image)
+    {
+        const uint8_t* entry = &entries[size_t(index) * kEntrySize];
         const uint32_t bytes = Le32(entry + 8);
         const uint32_t offset = Le32(entry + 12);
         if (offset < kDirectorySize + entries.size() || uint64_t(offset) + bytes > source.Size() || bytes < 8)
@@ -68,9 +79,9 @@ public:
                 throw CodecError("the file is truncated");
             DecodeDib(source, image, 0, true, FormatIco);
         }
-        image.SetNumFrames(count);
     }
 
+public:
     bool CanEncode() const override { return true; }
 
     void Encode(Image& image, ByteSink& sink) override

@@ -56,6 +56,46 @@ Image::Image(const uint8_t* buffer, uint32_t size, uint32_t imagetype)
 
 Image::~Image() = default;
 
+// --- layers ----------------------------------------------------------------
+
+bool Image::LayerCreate(int32_t position)
+{
+    auto layer = std::make_unique<Image>(m_info.type);
+    layer->m_parent = this;
+    const size_t at = position < 0 || size_t(position) > m_layers.size() ? m_layers.size() : size_t(position);
+    m_layers.insert(m_layers.begin() + ptrdiff_t(at), std::move(layer));
+    return true;
+}
+
+bool Image::LayerDelete(int32_t position)
+{
+    if (m_layers.empty())
+        return false;
+    if (position < 0)
+        position = int32_t(m_layers.size()) - 1;
+    if (size_t(position) >= m_layers.size())
+        return false;
+    m_layers.erase(m_layers.begin() + position);
+    return true;
+}
+
+void Image::LayerDeleteAll() { m_layers.clear(); }
+int32_t Image::GetNumLayers() const { return int32_t(m_layers.size()); }
+
+Image* Image::GetLayer(int32_t position)
+{
+    if (position < 0)
+        position = int32_t(m_layers.size()) - 1;
+    if (position < 0 || size_t(position) >= m_layers.size())
+        return nullptr;
+    return m_layers[size_t(position)].get();
+}
+
+Image* Image::GetParent() const { return m_parent; }
+
+EXIFINFO* Image::GetExifInfo() { return &m_info.exif; }
+const EXIFINFO* Image::GetExifInfo() const { return &m_info.exif; }
+
 BITMAPINFOHEADER& Image::Header() { return *reinterpret_cast<BITMAPINFOHEADER*>(m_dib.get()); }
 const BITMAPINFOHEADER& Image::Header() const { return *reinterpret_cast<const BITMAPINFOHEADER*>(m_dib.get()); }
 
@@ -187,6 +227,7 @@ void Image::Copy(const Image& src, bool copypixels, bool copyselection, bool cop
 
 void Image::Transfer(Image& from)
 {
+    // Layers belong to the image object and stay where they are.
     std::swap(m_dib, from.m_dib);
     std::swap(m_dibSize, from.m_dibSize);
     std::swap(m_selection, from.m_selection);
@@ -198,6 +239,16 @@ void Image::Transfer(Image& from)
         frame->m_owner = this;
     for (auto& frame : from.m_frames)
         frame->m_owner = &from;
+}
+
+bool Image::SwapPixels(Image& other)
+{
+    if (!m_dib || !other.m_dib || other.GetWidth() != GetWidth() || other.GetHeight() != GetHeight() ||
+        other.GetBpp() != GetBpp() || other.m_dibSize != m_dibSize)
+        return false;
+    std::memcpy(other.m_dib.get(), m_dib.get(), kHeaderSize + GetPaletteSize());
+    std::swap(m_dib, other.m_dib);
+    return true;
 }
 
 bool Image::Recreate(uint32_t width, uint32_t height, uint32_t bpp)
@@ -588,6 +639,38 @@ void Image::SetStdPalette()
             const auto level = static_cast<uint8_t>(6 + k * 249 / 39);
             pal[i] = RGBQUAD{level, level, level, 0};
         }
+    }
+}
+
+void Image::BlendPalette(uint32_t cr, int32_t perc)
+{
+    const uint32_t n = GetNumColors();
+    if (n == 0)
+        return;
+    perc = std::clamp(perc, 0, 100);
+    const int32_t r = int32_t(cr & 255), g = int32_t((cr >> 8) & 255), b = int32_t((cr >> 16) & 255);
+    RGBQUAD* pal = GetPalette();
+    auto mix = [perc](int32_t from, int32_t to) { return uint8_t((from * (100 - perc) + to * perc + 50) / 100); };
+    for (uint32_t i = 0; i < n; ++i) {
+        pal[i].rgbRed = mix(pal[i].rgbRed, r);
+        pal[i].rgbGreen = mix(pal[i].rgbGreen, g);
+        pal[i].rgbBlue = mix(pal[i].rgbBlue, b);
+    }
+}
+
+void Image::HuePalette(float correction)
+{
+    const uint32_t n = GetNumColors();
+    if (n == 0 || !std::isfinite(correction))
+        return;
+    RGBQUAD* pal = GetPalette();
+    for (uint32_t i = 0; i < n; ++i) {
+        // Entry i has hue i / n of the circle (times correction), full
+        // saturation and middle lightness in the 0 to 255 HSL model.
+        const double turn = std::fmod(double(i) * correction / n, 1.0);
+        const auto hue = uint8_t(int(std::floor((turn < 0 ? turn + 1 : turn) * 255.0)) & 255);
+        const RGBQUAD c = HSLtoRGB(RGBQUAD{127, 255, hue, 0});
+        pal[i] = RGBQUAD{c.rgbBlue, c.rgbGreen, c.rgbRed, 0};
     }
 }
 

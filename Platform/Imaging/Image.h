@@ -19,12 +19,20 @@
 #include <string>
 #include <vector>
 
+class QIcon;
+class QImage;
+class QPaintDevice;
+class QPainter;
+class QRegion;
+
 namespace KyImaging {
 
 class ByteSource;
 class ByteSink;
 
-class Image
+// The image is exported from the library it is linked into, since CKyImage
+// hands it out (GetXImage, GetFrame) for the members it does not forward.
+class __attribute__((visibility("default"))) Image
 {
 public:
     explicit Image(uint32_t imagetype = FormatUnknown);
@@ -48,6 +56,9 @@ public:
     // Takes the other image's information and options (type, transparency,
     // codec settings), not its pixels.
     void CopyInfo(const Image& src);
+    // Takes the pixel rows of an image of the same size and depth (its own
+    // header and palette stay); the other image gets these rows.
+    bool SwapPixels(Image& other);
 
     uint8_t* GetBits(uint32_t row = 0);
     const uint8_t* GetBits(uint32_t row = 0) const;
@@ -113,6 +124,42 @@ public:
     bool CheckFormat(const uint8_t* buffer, uint32_t size, uint32_t imagetype = FormatUnknown);
     static bool CanRead(uint32_t imagetype);
     static bool CanWrite(uint32_t imagetype);
+    // Four bytes red, green, blue, alpha a pixel (alpha 255 without an alpha
+    // plane), stored rows (the bottom row first) unless bFlipY; the buffer comes
+    // from malloc (FreeMemory).
+    bool Encode2RGBA(uint8_t*& buffer, int32_t& size, bool bFlipY = false);
+
+    // --- bitmap and device conversions (Qt) ----------------------------------
+    // A copy of a Qt picture: 1 and 8-bit indexed pictures keep their depth and
+    // colour table, the rest become 24-bit; with bTransparency its alpha
+    // becomes the alpha plane.
+    bool CreateFromHBITMAP(const QImage& hbmp, bool bTransparency = false);
+    // The picture upright: indexed formats as Indexed8, colour as RGB32, or
+    // ARGB32 with bTransparency (alpha plane, transparent index or colour).
+    // With a device the result is the device's premultiplied ARGB32.
+    QImage MakeBitmap(QPaintDevice* hdc = nullptr, bool bTransparency = false) const;
+    QIcon MakeIcon(QPaintDevice* hdc = nullptr, bool bTransparency = false) const;
+    // Draws the picture upright into the rectangle (device pixels at the
+    // painter's transform): averaged over the area when shrinking, the nearest
+    // pixel when enlarging; dwRop is a raster operation (SRCCOPY, ...). 1 drawn,
+    // 0 no painter, no picture, an empty rectangle or an unknown operation.
+    int32_t Stretch(QPainter* hdc, int32_t xoffset, int32_t yoffset, int32_t xsize, int32_t ysize,
+                    uint32_t dwRop = SRCCOPY);
+    int32_t Stretch(QPainter* hdc, const RECT& rect, uint32_t dwRop = SRCCOPY);
+    // Decodes a picture from a Qt resource path (":/Engine/Ko/..."); other paths fail.
+    bool LoadResource(const std::string& hRes, uint32_t imagetype);
+
+    // --- EXIF ----------------------------------------------------------------
+    // The record of the last file read (JPEG APP1 block, camera raw).
+    EXIFINFO* GetExifInfo();
+    const EXIFINFO* GetExifInfo() const;
+    // Writes the EXIF thumbnail of a JPEG or camera raw file (imageType, 0 to
+    // recognise it) to outname as JPEG, through a temporary file like Save.
+    bool GetExifThumbnail(const std::filesystem::path& filename, const std::filesystem::path& outname,
+                          int32_t imageType);
+    // Turns the picture upright for an EXIF orientation (0: the record's);
+    // afterwards the record says 1.
+    bool RotateExif(int32_t orientation = 0);
 
     // --- frames --------------------------------------------------------------
     int32_t GetNumFrames() const;
@@ -130,6 +177,17 @@ public:
     // from the same file, which the image then owns.
     void SetNumFrames(int32_t n);
     void AppendFrame(std::unique_ptr<Image> frame);
+
+    // --- layers --------------------------------------------------------------
+    // Layers are images of their own held by this one (position -1: the end).
+    bool LayerCreate(int32_t position = -1);
+    bool LayerDelete(int32_t position = -1);
+    void LayerDeleteAll();
+    int32_t GetNumLayers() const;
+    // Layer position (-1: the last); null when there is none.
+    Image* GetLayer(int32_t position);
+    // The image whose layer this is, or null.
+    Image* GetParent() const;
 
     // --- palette and transparency --------------------------------------------
     bool IsGrayScale() const;
@@ -150,6 +208,10 @@ public:
     void SwapIndex(uint8_t idx1, uint8_t idx2);
     void SwapRGB2BGR();
     void SetStdPalette();
+    // Moves every palette colour perc percent (0 to 100) towards cr (0x00BBGGRR).
+    void BlendPalette(uint32_t cr, int32_t perc);
+    // A palette of hues around the colour circle, correction times as fast.
+    void HuePalette(float correction = 1);
     int32_t GetTransIndex() const;
     RGBQUAD GetTransColor() const;
     void SetTransIndex(int32_t idx);
@@ -173,6 +235,26 @@ public:
     // Combines this image with imgsrc2 at the offset (see ImageOpType).
     bool Mix(const Image& imgsrc2, ImageOpType op, int32_t lXOffset = 0, int32_t lYOffset = 0,
              bool bMixAlpha = false);
+    // Copies the pixels of imagesrc2 that are not transparent to (x + offset).
+    void MixFrom(const Image& imagesrc2, int32_t lXOffset, int32_t lYOffset);
+    // Moves a position outside the picture in by the method (repeat, wrap,
+    // mirror); true when it is inside afterwards.
+    bool OverflowCoordinates(int32_t& x, int32_t& y, OverflowMethod const ofMethod) const;
+    bool OverflowCoordinates(float& x, float& y, OverflowMethod const ofMethod) const;
+    // The colour (alpha in rgbReserved) of a pixel, or what the method gives
+    // outside the picture.
+    RGBQUAD GetPixelColorWithOverflow(int32_t x, int32_t y, OverflowMethod const ofMethod = OM_BACKGROUND,
+                                      const RGBQUAD* const rplColor = nullptr) const;
+    // The colour at a point between pixel centres (integer positions).
+    RGBQUAD GetPixelColorInterpolated(float x, float y, InterpolationMethod const inMethod = IM_BILINEAR,
+                                      OverflowMethod const ofMethod = OM_BACKGROUND,
+                                      const RGBQUAD* const rplColor = nullptr) const;
+    // The mean colour over the w x h area centred at (xc, yc), pixels weighed
+    // by how much of them it covers; a point's interpolated colour for an area
+    // up to a pixel.
+    RGBQUAD GetAreaColorInterpolated(float const xc, float const yc, float const w, float const h,
+                                     InterpolationMethod const inMethod, OverflowMethod const ofMethod = OM_BACKGROUND,
+                                     const RGBQUAD* const rplColor = nullptr) const;
 
     // --- geometric transforms ------------------------------------------------
     bool Flip(bool bFlipSelection = false, bool bFlipAlpha = true);
@@ -185,6 +267,37 @@ public:
     bool Crop(const RECT& rect, Image* iDst = nullptr);
     // mode 0 bilinear, 1 nearest pixel, 2 bicubic.
     bool Resample(int32_t newx, int32_t newy, int mode = 1, Image* iDst = nullptr);
+    // Free rotation about the centre, degrees clockwise on the screen; the
+    // result holds the whole turned picture unless bKeepOriginalSize. Rotate is
+    // Rotate2 with its defaults.
+    bool Rotate(float angle, Image* iDst = nullptr);
+    bool Rotate2(float angle, Image* iDst = nullptr, InterpolationMethod inMethod = IM_BILINEAR,
+                 OverflowMethod ofMethod = OM_BACKGROUND, const RGBQUAD* replColor = nullptr,
+                 bool const optimizeRightAngles = true, bool const bKeepOriginalSize = false);
+    // Shrinking averages over each new pixel's area unless disableAveraging.
+    bool Resample2(int32_t newx, int32_t newy, InterpolationMethod const inMethod = IM_BICUBIC2,
+                   OverflowMethod const ofMethod = OM_REPEAT, Image* const iDst = nullptr,
+                   bool const disableAveraging = false);
+    // Shrinks by area averaging; a palette picture keeps its depth and palette
+    // unless bChangeBpp.
+    bool QIShrink(int32_t newx, int32_t newy, Image* const iDst = nullptr, bool bChangeBpp = false);
+    // The width x height rectangle whose top-left corner is (topx, topy)
+    // (rows from the top) and whose top edge runs at angle degrees clockwise.
+    bool CropRotatedRectangle(int32_t topx, int32_t topy, int32_t width, int32_t height, float angle,
+                              Image* iDst = nullptr);
+    // Shears: pixel (x, y) takes (x + xgain (y - ypivot), y + ygain (x - xpivot)).
+    bool Skew(float xgain, float ygain, int32_t xpivot = 0, int32_t ypivot = 0, bool bEnableInterpolation = false);
+    // Borders of canvascolor around the picture (top and bottom as seen).
+    bool Expand(int32_t left, int32_t top, int32_t right, int32_t bottom, RGBQUAD canvascolor, Image* iDst = nullptr);
+    // The picture centred on a newx x newy canvas.
+    bool Expand(int32_t newx, int32_t newy, RGBQUAD canvascolor, Image* iDst = nullptr);
+    // The picture shrunk to fit newx x newy, keeping its proportions, centred on
+    // a canvas of that size.
+    bool Thumbnail(int32_t newx, int32_t newy, RGBQUAD canvascolor, Image* iDst = nullptr);
+    // Within rmax of the centre (0: half the shorter side): 0 bulge (fish-eye),
+    // 1 pinch, 2 swirl by Koeff radians at the centre, 3 cylinder mirror,
+    // 4 rippled glass of Koeff pixels.
+    bool CircleTransform(int32_t type, int32_t rmax = 0, float Koeff = 1.0f);
 
     // --- colour depth --------------------------------------------------------
     bool IncreaseBpp(uint32_t nbit);
@@ -192,6 +305,8 @@ public:
                      uint32_t clrimportant = 0);
     bool GrayScale();
     bool Negative();
+    // A black and white picture by the DitherMethod.
+    bool Dither(int32_t method = 0);
 
     // --- tone and filters ----------------------------------------------------
     bool Filter(const int32_t* kernel, int32_t Ksize, int32_t Kfactor, int32_t Koffset);
@@ -204,11 +319,59 @@ public:
     int32_t OptimalThreshold(int32_t method = 0, const RECT* pBox = nullptr,
                              const Image* pContrastMask = nullptr) const;
     bool Combine(const Image* r, const Image* g, const Image* b, const Image* a, int32_t colorspace = 0);
+    // Tone members change only the pixels inside the selection, when there is one.
+    // HistogramStretch: method 0 by luminance, 1 channels linked, 2 each channel;
+    // threshold (0 to 0.5) the share of pixels let go at each end.
+    bool HistogramStretch(int32_t method = 0, double threshold = 0);
+    bool HistogramEqualize();
+    bool HistogramNormalize();
+    bool HistogramRoot();
+    bool HistogramLog();
+    // Counts of 256 levels of each channel in the colour space (each array
+    // optional, gray the luminance); the largest count.
+    int32_t Histogram(int32_t* red, int32_t* green = nullptr, int32_t* blue = nullptr, int32_t* gray = nullptr,
+                      int32_t colorspace = 0) const;
+    bool Contour();
+    bool Jitter(int32_t radius = 2);
+    bool Repair(float radius = 0.25f, int32_t niterations = 1, int32_t colorspace = 0);
+    bool Noise(int32_t level);
+    bool Median(int32_t Ksize = 3);
+    bool Gamma(float gamma);
+    bool GammaRGB(float gammaR, float gammaG, float gammaB);
+    bool ShiftRGB(int32_t r, int32_t g, int32_t b);
+    // Pixels above (bDirection) or below level take nBkgndColor, and its
+    // reserved byte as alpha with bSetAlpha.
+    bool Threshold2(uint8_t level, bool bDirection, RGBQUAD nBkgndColor, bool bSetAlpha = false);
+    bool Colorize(uint8_t hue, uint8_t sat, float blend = 1.0f);
+    // brightness -255 to 255, contrast -100 to 100 (percent).
+    bool Light(int32_t brightness, int32_t contrast = 0);
+    float Mean() const;
+    bool Erode(int32_t Ksize = 2);
+    bool Dilate(int32_t Ksize = 2);
+    bool Edge(int32_t Ksize = 2);
+    bool UnsharpMask(float radius = 5.0f, float amount = 0.5f, int32_t threshold = 0);
+    bool Lut(const uint8_t* pLut);
+    bool Lut(const uint8_t* pLutR, const uint8_t* pLutG, const uint8_t* pLutB, const uint8_t* pLutA = nullptr);
+    bool TextBlur(uint8_t threshold = 100, uint8_t decay = 2, uint8_t max_depth = 5, bool bBlurHorizontal = true,
+                  bool bBlurVertical = true, Image* iDst = nullptr);
+    bool SelectiveBlur(float radius = 1.0f, uint8_t threshold = 25, Image* iDst = nullptr);
+    bool Solarize(uint8_t level = 128, bool bLinkedChannels = true);
+    bool FloodFill(const int32_t xStart, const int32_t yStart, const RGBQUAD cFillColor, const uint8_t tolerance = 0,
+                   uint8_t nOpacity = 255, const bool bSelectFilledArea = false, const uint8_t nSelectionLevel = 255);
+    bool Saturate(const int32_t saturation, const int32_t colorspace = 1);
+    bool ConvertColorSpace(const int32_t dstColorSpace, const int32_t srcColorSpace);
+    bool AdaptiveThreshold(int32_t method = 0, int32_t nBoxSize = 64, const Image* pContrastMask = nullptr,
+                           int32_t nBias = 0, float fGlobalLocalBalance = 0.5f);
+    bool RedEyeRemove(float strength = 0.8f);
+    bool Trace(RGBQUAD color_target, RGBQUAD color_trace);
 
     // --- colour spaces -------------------------------------------------------
     bool SplitRGB(Image* r, Image* g, Image* b) const;
     bool SplitHSL(Image* h, Image* s, Image* l) const;
     bool SplitYUV(Image* y, Image* u, Image* v) const;
+    bool SplitYIQ(Image* y, Image* i, Image* q) const;
+    bool SplitXYZ(Image* x, Image* y, Image* z) const;
+    bool SplitCMYK(Image* c, Image* m, Image* y, Image* k) const;
     static RGBQUAD HSLtoRGB(RGBQUAD lHSLColor);
     static RGBQUAD HSLtoRGB(uint32_t cHSLColor);
     static RGBQUAD RGBtoHSL(RGBQUAD lRGBColor);
@@ -244,6 +407,9 @@ public:
     bool SelectionSet(const Image& from);
     void SelectionRebuildBox();
     uint8_t* SelectionGetPointer(int32_t x = 0, int32_t y = 0);
+    const uint8_t* SelectionGetPointer(int32_t x = 0, int32_t y = 0) const;
+    // The selected pixels as a region, rows from the top.
+    bool SelectionToHRGN(QRegion& region) const;
 
     // --- alpha plane (one byte per pixel, 255 opaque) ------------------------
     void AlphaClear();
@@ -299,6 +465,7 @@ private:
         uint8_t disposal = 0;
         bool getAllFrames = false;
         uint32_t flags = 0;
+        EXIFINFO exif{};
     };
 
     BITMAPINFOHEADER& Header();
@@ -320,6 +487,8 @@ private:
     Block m_alpha;
     std::vector<std::unique_ptr<Image>> m_frames;
     Image* m_owner = nullptr; // the image whose frame this is, if any
+    std::vector<std::unique_ptr<Image>> m_layers;
+    Image* m_parent = nullptr; // the image whose layer this is, if any
     Info m_info;
     std::atomic<int32_t> m_progress{0};
     std::atomic<int32_t> m_escape{0};

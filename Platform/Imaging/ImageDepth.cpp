@@ -257,6 +257,119 @@ bool Image::Negative()
     return true;
 }
 
+namespace {
+
+// One neighbour of an error-diffusion kernel: its offset along the row and in
+// rows after this one, and its share of the error (of the kernel's divisor).
+struct Diffusion
+{
+    int dx;
+    int dy;
+    int share;
+};
+
+struct DiffusionKernel
+{
+    int divisor;
+    std::vector<Diffusion> neighbours;
+};
+
+const DiffusionKernel& DiffusionOf(int32_t method)
+{
+    static const DiffusionKernel kFloydSteinberg{16, {{1, 0, 7}, {-1, 1, 3}, {0, 1, 5}, {1, 1, 1}}};
+    static const DiffusionKernel kBurkes{32, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4},
+                                              {2, 1, 2}}};
+    static const DiffusionKernel kStucki{42, {{1, 0, 8}, {2, 0, 4}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4},
+                                              {2, 1, 2}, {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}}};
+    static const DiffusionKernel kJarvis{48, {{1, 0, 7}, {2, 0, 5}, {-2, 1, 3}, {-1, 1, 5}, {0, 1, 7}, {1, 1, 5},
+                                              {2, 1, 3}, {-2, 2, 1}, {-1, 2, 3}, {0, 2, 5}, {1, 2, 3}, {2, 2, 1}}};
+    static const DiffusionKernel kSierra{32, {{1, 0, 5}, {2, 0, 3}, {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5}, {1, 1, 4},
+                                              {2, 1, 2}, {-1, 2, 2}, {0, 2, 3}, {1, 2, 2}}};
+    static const DiffusionKernel kStevensonArce{200, {{2, 0, 32}, {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30},
+                                                      {3, 1, 16}, {-2, 2, 12}, {0, 2, 26}, {2, 2, 12},
+                                                      {-3, 3, 5}, {-1, 3, 12}, {1, 3, 12}, {3, 3, 5}}};
+    switch (method) {
+    case DitherBurkes: return kBurkes;
+    case DitherStucki: return kStucki;
+    case DitherJarvisJudiceNinke: return kJarvis;
+    case DitherSierra: return kSierra;
+    case DitherStevensonArce: return kStevensonArce;
+    default: return kFloydSteinberg;
+    }
+}
+
+// The recursive Bayer matrix of side n (a power of two), values 0 to n*n - 1.
+std::vector<int> BayerMatrix(int n)
+{
+    std::vector<int> m{0};
+    for (int side = 1; side < n; side *= 2) {
+        std::vector<int> next(size_t(4 * side * side));
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const int v = 4 * m[size_t(y * side + x)];
+                next[size_t(y * 2 * side + x)] = v;
+                next[size_t(y * 2 * side + x + side)] = v + 2;
+                next[size_t((y + side) * 2 * side + x)] = v + 3;
+                next[size_t((y + side) * 2 * side + x + side)] = v + 1;
+            }
+        m = std::move(next);
+    }
+    return m;
+}
+
+} // namespace
+
+bool Image::Dither(int32_t method)
+{
+    if (!m_dib)
+        return false;
+    if (method < DitherFloydSteinberg || method > DitherBayer)
+        return Fail("the dithering method is unknown");
+    const uint32_t width = GetWidth(), height = GetHeight();
+    const bool gray = IsGrayScale();
+    // The grey levels, rows in stored order.
+    std::vector<int32_t> levels(size_t(width) * height);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = GetBits(y);
+        for (uint32_t x = 0; x < width; ++x)
+            levels[size_t(y) * width + x] = gray ? row[x] : GetPixelGray(int32_t(x), int32_t(y));
+    }
+    std::vector<uint8_t> white(size_t(width) * height);
+    if (method == DitherOrdered4 || method == DitherBayer) {
+        // Ordered: each level against the matrix cell's threshold, spread
+        // evenly over 0 to 255.
+        const int n = method == DitherOrdered4 ? 4 : 8;
+        const std::vector<int> matrix = BayerMatrix(n);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const int cell = matrix[size_t((y % uint32_t(n)) * uint32_t(n) + x % uint32_t(n))];
+                const int threshold = (2 * cell + 1) * 256 / (2 * n * n);
+                white[size_t(y) * width + x] = levels[size_t(y) * width + x] >= threshold ? 1 : 0;
+            }
+    } else {
+        const DiffusionKernel& kernel = DiffusionOf(method);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x) {
+                const int32_t value = levels[size_t(y) * width + x];
+                const bool on = value >= 128;
+                white[size_t(y) * width + x] = on ? 1 : 0;
+                const int32_t error = value - (on ? 255 : 0);
+                for (const Diffusion& d : kernel.neighbours) {
+                    const int64_t nx = int64_t(x) + d.dx, ny = int64_t(y) + d.dy;
+                    if (nx < 0 || nx >= int64_t(width) || ny >= int64_t(height))
+                        continue;
+                    levels[size_t(ny) * width + size_t(nx)] += error * d.share / kernel.divisor;
+                }
+            }
+    }
+    Image result;
+    const auto above = [&](uint32_t x, uint32_t y) { return white[size_t(y) * width + x] != 0; };
+    if (!MakeBilevel(*this, result, above))
+        return Fail(result.GetLastError());
+    TakeConverted(*this, result);
+    return true;
+}
+
 bool Image::Threshold(uint8_t level)
 {
     if (!m_dib)

@@ -93,6 +93,7 @@ bool Image::Decode(ByteSource& source, uint32_t imagetype)
     m_info.numFrames = 0;
     m_info.frameDelay = 0;
     m_info.disposal = 0;
+    m_info.exif = EXIFINFO{};
     m_info.lastError.clear();
 
     Codec* typed = CodecFor(imagetype);
@@ -187,6 +188,90 @@ bool Image::Encode(std::vector<uint8_t>& buffer, uint32_t imagetype)
 
 void Image::FreeMemory(void* memblock) { std::free(memblock); }
 
+bool Image::Encode2RGBA(uint8_t*& buffer, int32_t& size, bool bFlipY)
+{
+    buffer = nullptr;
+    size = 0;
+    if (!m_dib)
+        return Fail("there is no image to write");
+    const uint32_t width = GetWidth(), height = GetHeight();
+    const uint64_t bytes = uint64_t(width) * height * 4;
+    if (bytes > uint64_t(INT32_MAX))
+        return Fail("the image is too large for a buffer");
+    auto* out = static_cast<uint8_t*>(std::malloc(size_t(bytes)));
+    if (!out)
+        return Fail("not enough memory for the buffer");
+    uint8_t* p = out;
+    for (uint32_t row = 0; row < height; ++row) {
+        const int32_t y = int32_t(bFlipY ? height - 1 - row : row);
+        for (uint32_t x = 0; x < width; ++x) {
+            const RGBQUAD c = GetPixelColorWithOverflow(int32_t(x), y, OM_REPEAT);
+            *p++ = c.rgbRed;
+            *p++ = c.rgbGreen;
+            *p++ = c.rgbBlue;
+            *p++ = c.rgbReserved;
+        }
+    }
+    buffer = out;
+    size = int32_t(bytes);
+    return true;
+}
+
+bool ReplaceFile(const std::filesystem::path& filename, const std::function<bool(ByteSink&)>& write,
+                 std::string& error)
+{
+    if (filename.empty() || !filename.has_filename()) {
+        error = "the file cannot be created";
+        return false;
+    }
+    // Write beside the file itself when the name is a link to it.
+    std::error_code code;
+    std::filesystem::path target = filename;
+    if (std::filesystem::is_symlink(target, code)) {
+        const auto resolved = std::filesystem::canonical(target, code);
+        if (code) {
+            error = "the file cannot be created";
+            return false;
+        }
+        target = resolved;
+    }
+    struct stat existing{};
+    const bool exists = ::stat(target.c_str(), &existing) == 0;
+    if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0)) {
+        error = "the file cannot be created";
+        return false;
+    }
+
+    std::filesystem::path temporary;
+    FileSink sink;
+    for (unsigned attempt = 0;; ++attempt) {
+        temporary = TemporaryNameBeside(target, attempt);
+        if (sink.Create(temporary))
+            break;
+        if (errno != EEXIST || attempt >= 100) {
+            error = "the file cannot be created";
+            return false;
+        }
+    }
+    bool written = write(sink);
+    if (written && exists)
+        ::chmod(temporary.c_str(), existing.st_mode & 07777);
+    if (!sink.Close() && written) {
+        written = false;
+        error = "the file could not be written";
+    }
+    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        written = false;
+        error = "the file could not be replaced";
+    }
+    if (!written) {
+        if (error.empty())
+            error = "the file could not be written";
+        ::unlink(temporary.c_str());
+    }
+    return written;
+}
+
 bool Image::Save(const std::filesystem::path& filename, uint32_t imagetype)
 {
     // Refuse before touching the file system, so that a picture already saved
@@ -196,46 +281,20 @@ bool Image::Save(const std::filesystem::path& filename, uint32_t imagetype)
         return Fail("the image type cannot be written");
     if (!m_dib)
         return Fail("there is no image to write");
-    if (filename.empty() || !filename.has_filename())
-        return Fail("the file cannot be created");
-
-    // Write beside the file itself when the name is a link to it.
-    std::error_code error;
-    std::filesystem::path target = filename;
-    if (std::filesystem::is_symlink(target, error)) {
-        const auto resolved = std::filesystem::canonical(target, error);
-        if (error)
-            return Fail("the file cannot be created");
-        target = resolved;
-    }
-    struct stat existing{};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-    if (exists && (!S_ISREG(existing.st_mode) || ::access(target.c_str(), W_OK) != 0))
-        return Fail("the file cannot be created");
-
-    std::filesystem::path temporary;
-    FileSink sink;
-    for (unsigned attempt = 0;; ++attempt) {
-        temporary = TemporaryNameBeside(target, attempt);
-        if (sink.Create(temporary))
-            break;
-        if (errno != EEXIST || attempt >= 100)
-            return Fail("the file cannot be created");
-    }
-    bool written = EncodeChecked(sink, imagetype);
-    if (written && exists)
-        ::chmod(temporary.c_str(), existing.st_mode & 07777);
-    if (!sink.Close() && written) {
-        written = false;
-        Fail("the file could not be written");
-    }
-    if (written && ::rename(temporary.c_str(), target.c_str()) != 0) {
-        written = false;
-        Fail("the file could not be replaced");
-    }
-    if (!written)
-        ::unlink(temporary.c_str());
-    return written;
+    std::string error;
+    bool attempted = false, encoded = false;
+    const bool saved = ReplaceFile(
+        filename,
+        [&](ByteSink& sink) {
+            attempted = true;
+            encoded = EncodeChecked(sink, imagetype);
+            return encoded;
+        },
+        error);
+    // An encoding error keeps the encoder's own text.
+    if (!saved && (!attempted || encoded))
+        return Fail(error.c_str());
+    return saved;
 }
 
 } // namespace KyImaging

@@ -4,6 +4,7 @@
 #include "Platform/Imaging/Image.h"
 
 #include "Platform/Imaging/Codec.h"
+#include "Platform/Imaging/FilterSupport.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -21,8 +22,8 @@ namespace {
 inline uint8_t Clamp255(int64_t v) { return static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255)); }
 inline uint8_t Clamp255(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v), 0l, 255l)); }
 
-// A picture that filters work on: 24-bit colour or 8-bit grey. Other palettes
-// are raised to 24 bits first.
+} // namespace
+
 bool PrepareForFilter(Image& image)
 {
     if (image.GetBpp() == 24 || image.IsGrayScale())
@@ -30,7 +31,40 @@ bool PrepareForFilter(Image& image)
     return image.IncreaseBpp(24);
 }
 
-} // namespace
+const uint8_t* SelectionRow(const Image& image, uint32_t y)
+{
+    return image.SelectionIsValid() ? image.SelectionGetPointer(0, int32_t(y)) : nullptr;
+}
+
+bool CreateLike(const Image& image, Image& output)
+{
+    output.CopyInfo(image);
+    if (!output.Create(image.GetWidth(), image.GetHeight(), image.GetBpp(), image.GetType()))
+        return false;
+    if (image.GetPaletteSize())
+        std::memcpy(output.GetPalette(), image.GetPalette(), image.GetPaletteSize());
+    return true;
+}
+
+void CommitFiltered(Image& image, Image& filtered)
+{
+    if (!image.SelectionIsValid() && image.SwapPixels(filtered))
+        return;
+    const uint32_t width = image.GetWidth();
+    const size_t pixelBytes = image.GetBpp() / 8;
+    for (uint32_t y = 0; y < image.GetHeight(); ++y) {
+        uint8_t* out = image.GetBits(y);
+        const uint8_t* in = filtered.GetBits(y);
+        const uint8_t* selected = SelectionRow(image, y);
+        if (!selected) {
+            std::memcpy(out, in, size_t(width) * pixelBytes);
+            continue;
+        }
+        for (uint32_t x = 0; x < width; ++x)
+            if (selected[x])
+                std::memcpy(out + x * pixelBytes, in + x * pixelBytes, pixelBytes);
+    }
+}
 
 bool Image::Filter(const int32_t* kernel, int32_t Ksize, int32_t Kfactor, int32_t Koffset)
 {
@@ -122,7 +156,7 @@ bool Image::GaussianBlur(float radius, Image* iDst)
 
 namespace {
 
-using Histogram = std::array<double, 256>;
+using LevelCounts = std::array<double, 256>;
 
 // The pixel count and the sum of levels of the histogram's levels first to last.
 struct ClassSums
@@ -131,7 +165,7 @@ struct ClassSums
     double levels = 0;
 };
 
-ClassSums SumsOf(const Histogram& h, int first, int last = 255)
+ClassSums SumsOf(const LevelCounts& h, int first, int last = 255)
 {
     ClassSums sums;
     for (int i = first; i <= last; ++i) {
@@ -142,7 +176,7 @@ ClassSums SumsOf(const Histogram& h, int first, int last = 255)
 }
 
 // Otsu: the level that maximises the variance between the two classes.
-int OtsuLevel(const Histogram& h)
+int OtsuLevel(const LevelCounts& h)
 {
     const ClassSums all = SumsOf(h, 0);
     const double total = all.count, sum = all.levels;
@@ -167,7 +201,7 @@ int OtsuLevel(const Histogram& h)
 
 // Kittler and Illingworth: the level of minimum classification error for two
 // normal classes.
-int MinimumErrorLevel(const Histogram& h)
+int MinimumErrorLevel(const LevelCounts& h)
 {
     const double total = SumsOf(h, 0).count;
     double best = 0;
@@ -202,7 +236,7 @@ int MinimumErrorLevel(const Histogram& h)
 
 // Kapur, Sahoo and Wong: the level that maximises the sum of the two classes'
 // entropies.
-int MaximumEntropyLevel(const Histogram& h)
+int MaximumEntropyLevel(const LevelCounts& h)
 {
     const double total = SumsOf(h, 0).count;
     double best = 0;
@@ -229,7 +263,7 @@ int MaximumEntropyLevel(const Histogram& h)
 
 // Ridler and Calvard: the level midway between the means of the two classes
 // it separates, found by iteration.
-int IntersectionLevel(const Histogram& h)
+int IntersectionLevel(const LevelCounts& h)
 {
     const ClassSums all = SumsOf(h, 0);
     const double total = all.count, sum = all.levels;
@@ -269,7 +303,7 @@ int32_t Image::OptimalThreshold(int32_t method, const RECT* pBox, const Image* p
         top = std::clamp(std::min(pBox->top, pBox->bottom), 0, height);
         bottom = std::clamp(std::max(pBox->top, pBox->bottom), 0, height);
     }
-    Histogram histogram{};
+    LevelCounts histogram{};
     const bool gray = IsGrayScale();
     int lowest = 255, highest = 0;
     for (int32_t py = top; py < bottom; ++py) {
@@ -285,7 +319,7 @@ int32_t Image::OptimalThreshold(int32_t method, const RECT* pBox, const Image* p
     }
     if (lowest > highest)
         return -1;
-    int (*const methods[4])(const Histogram&) = {OtsuLevel, MinimumErrorLevel, MaximumEntropyLevel, IntersectionLevel};
+    int (*const methods[4])(const LevelCounts&) = {OtsuLevel, MinimumErrorLevel, MaximumEntropyLevel, IntersectionLevel};
     int level = -1;
     if (method >= 1 && method <= 4) {
         level = methods[method - 1](histogram);
@@ -479,34 +513,44 @@ RGBQUAD Image::YUVtoRGB(RGBQUAD c)
     return RGBQUAD{Clamp255(y + 1.772 * u), Clamp255(y - 0.344136 * u - 0.714136 * v), Clamp255(y + 1.402 * v), 0};
 }
 
+// YIQ (NTSC) with I and Q scaled to fill 1 to 255 around 128, so that every
+// colour keeps its place.
+constexpr double kIScale = 127.0 / (0.596 * 255);
+constexpr double kQScale = 127.0 / (0.523 * 255);
+
 RGBQUAD Image::RGBtoYIQ(RGBQUAD c)
 {
     const double r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
     const double y = 0.299 * r + 0.587 * g + 0.114 * b;
-    const double i = 0.596 * r - 0.274 * g - 0.322 * b + 128;
-    const double q = 0.211 * r - 0.523 * g + 0.312 * b + 128;
+    const double i = (0.596 * r - 0.274 * g - 0.322 * b) * kIScale + 128;
+    const double q = (0.211 * r - 0.523 * g + 0.312 * b) * kQScale + 128;
     return RGBQUAD{Clamp255(q), Clamp255(i), Clamp255(y), 0};
 }
 
 RGBQUAD Image::YIQtoRGB(RGBQUAD c)
 {
-    const double y = c.rgbRed, i = c.rgbGreen - 128.0, q = c.rgbBlue - 128.0;
+    const double y = c.rgbRed, i = (c.rgbGreen - 128.0) / kIScale, q = (c.rgbBlue - 128.0) / kQScale;
     return RGBQUAD{Clamp255(y - 1.106 * i + 1.703 * q), Clamp255(y - 0.272 * i - 0.647 * q),
                    Clamp255(y + 0.956 * i + 0.621 * q), 0};
 }
 
+// CIE XYZ of the (gamma-encoded) sRGB primaries, X and Z divided by the D65
+// white's, so that white is 255 in all three.
+constexpr double kWhiteX = 0.950456;
+constexpr double kWhiteZ = 1.088754;
+
 RGBQUAD Image::RGBtoXYZ(RGBQUAD c)
 {
     const double r = c.rgbRed, g = c.rgbGreen, b = c.rgbBlue;
-    const double x = 0.412453 * r + 0.357580 * g + 0.180423 * b;
+    const double x = (0.412453 * r + 0.357580 * g + 0.180423 * b) / kWhiteX;
     const double y = 0.212671 * r + 0.715160 * g + 0.072169 * b;
-    const double z = 0.019334 * r + 0.119193 * g + 0.950227 * b;
+    const double z = (0.019334 * r + 0.119193 * g + 0.950227 * b) / kWhiteZ;
     return RGBQUAD{Clamp255(z), Clamp255(y), Clamp255(x), 0};
 }
 
 RGBQUAD Image::XYZtoRGB(RGBQUAD c)
 {
-    const double x = c.rgbRed, y = c.rgbGreen, z = c.rgbBlue;
+    const double x = c.rgbRed * kWhiteX, y = c.rgbGreen, z = c.rgbBlue * kWhiteZ;
     return RGBQUAD{Clamp255(0.055648 * x - 0.204043 * y + 1.057311 * z),
                    Clamp255(-0.969256 * x + 1.875992 * y + 0.041556 * z),
                    Clamp255(3.240479 * x - 1.537150 * y - 0.498535 * z), 0};
@@ -552,6 +596,38 @@ bool SplitChannels(const Image& self, Image* first, Image* second, Image* third,
 bool Image::SplitRGB(Image* r, Image* g, Image* b) const { return SplitChannels(*this, r, g, b, nullptr); }
 bool Image::SplitHSL(Image* h, Image* s, Image* l) const { return SplitChannels(*this, h, s, l, RGBtoHSL); }
 bool Image::SplitYUV(Image* y, Image* u, Image* v) const { return SplitChannels(*this, y, u, v, RGBtoYUV); }
+bool Image::SplitYIQ(Image* y, Image* i, Image* q) const { return SplitChannels(*this, y, i, q, RGBtoYIQ); }
+bool Image::SplitXYZ(Image* x, Image* y, Image* z) const { return SplitChannels(*this, x, y, z, RGBtoXYZ); }
+
+namespace {
+
+// Cyan, magenta and yellow less their common part, which is black (K).
+RGBQUAD RgbToCmy(RGBQUAD c)
+{
+    const uint8_t k = uint8_t(255 - std::max({c.rgbRed, c.rgbGreen, c.rgbBlue}));
+    return RGBQUAD{uint8_t(255 - c.rgbBlue - k), uint8_t(255 - c.rgbGreen - k), uint8_t(255 - c.rgbRed - k), k};
+}
+
+} // namespace
+
+bool Image::SplitCMYK(Image* c, Image* m, Image* y, Image* k) const
+{
+    if (!m_dib)
+        return false;
+    if (!SplitChannels(*this, c, m, y, RgbToCmy))
+        return false;
+    if (!k)
+        return true;
+    Image black;
+    if (!black.Create(GetWidth(), GetHeight(), 8, FormatUnknown))
+        return false;
+    black.SetGrayPalette();
+    for (uint32_t row = 0; row < GetHeight(); ++row)
+        for (uint32_t x = 0; x < GetWidth(); ++x)
+            black.GetBits(row)[x] = RgbToCmy(GetPixelColor(int32_t(x), int32_t(row), false)).rgbReserved;
+    k->Transfer(black);
+    return true;
+}
 
 bool Image::Combine(const Image* r, const Image* g, const Image* b, const Image* a, int32_t colorspace)
 {

@@ -287,6 +287,11 @@ uint8_t* Image::SelectionGetPointer(int32_t x, int32_t y)
     return m_selection.get() + size_t(y) * GetWidth() + x;
 }
 
+const uint8_t* Image::SelectionGetPointer(int32_t x, int32_t y) const
+{
+    return const_cast<Image*>(this)->SelectionGetPointer(x, y);
+}
+
 // --- alpha -----------------------------------------------------------------
 
 bool Image::AlphaIsValid() const { return m_alpha != nullptr; }

@@ -6,6 +6,7 @@
 // call it keep no object with a destructor between setjmp and the calls.
 
 #include "Platform/Imaging/Codec.h"
+#include "Platform/Imaging/Exif.h"
 
 #include <cstdio>
 #include <jerror.h>
@@ -154,12 +155,24 @@ void ConvertCmykRow(const uint8_t* cmyk, uint8_t* bgr, uint32_t width, bool inve
     }
 }
 
+// The camera record of the first EXIF block among the saved markers; a
+// damaged block leaves it empty.
+void ReadExif(const jpeg_decompress_struct& cinfo, Image& image)
+{
+    EXIFINFO& info = *image.GetExifInfo();
+    info = EXIFINFO{};
+    for (jpeg_saved_marker_ptr marker = cinfo.marker_list; marker; marker = marker->next)
+        if (marker->marker == JPEG_APP0 + 1 && ReadExifBlock(marker->data, marker->data_length, info))
+            break;
+}
+
 void ReadPicture(jpeg_decompress_struct& cinfo, JpegState& state, Image& image)
 {
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = long(kMaxImageBytes);
     cinfo.src = &state.sourceManager;
     cinfo.progress = &state.progressManager;
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
     CheckDimensions(cinfo.image_width, cinfo.image_height, 24);
     CheckExpansion(uint64_t(cinfo.image_width) * cinfo.image_height * uint64_t(cinfo.num_components),
@@ -184,6 +197,9 @@ void ReadPicture(jpeg_decompress_struct& cinfo, JpegState& state, Image& image)
     CreateOrThrow(image, width, height, gray ? 8 : 24, FormatJpg);
     if (gray)
         image.SetGrayPalette();
+    ReadExif(cinfo, image);
+    if (image.GetExifInfo()->IsExif)
+        image.GetExifInfo()->IsColor = gray ? 0 : 1;
     if (cinfo.density_unit == 1 || cinfo.density_unit == 2) {
         const double perMeter = cinfo.density_unit == 1 ? 10000.0 / 254.0 : 100.0;
         auto* header = static_cast<BITMAPINFOHEADER*>(image.GetDIB());

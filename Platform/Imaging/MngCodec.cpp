@@ -36,7 +36,8 @@ struct MngState
     uint32_t height = 0;
     uint32_t channels = 4;
     std::vector<uint8_t> canvas; // rows from the top
-    uint32_t ticks = 0;
+    uint32_t ticks = 0; // a clock of milliseconds that moves on by each frame's delay
+    uint32_t delay = 0; // milliseconds until the next frame, as libmng last asked
 };
 
 MngState& StateOf(mng_handle handle) { return *static_cast<MngState*>(mng_get_userdata(handle)); }
@@ -99,8 +100,12 @@ mng_ptr MNG_DECL CanvasLine(mng_handle handle, mng_uint32 line)
 
 mng_bool MNG_DECL Refresh(mng_handle, mng_uint32, mng_uint32, mng_uint32, mng_uint32) { return MNG_TRUE; }
 
-mng_uint32 MNG_DECL TickCount(mng_handle handle) { return StateOf(handle).ticks += 10; }
-mng_bool MNG_DECL SetTimer(mng_handle, mng_uint32) { return MNG_TRUE; }
+mng_uint32 MNG_DECL TickCount(mng_handle handle) { return StateOf(handle).ticks; }
+mng_bool MNG_DECL SetTimer(mng_handle handle, mng_uint32 msecs)
+{
+    StateOf(handle).delay = msecs;
+    return MNG_TRUE;
+}
 
 struct HandleCleanup
 {
@@ -230,6 +235,31 @@ void Deflate(const MngState& state, std::vector<uint8_t>& out)
     out.resize(size);
 }
 
+// The canvas as a 24-bit picture, with an alpha plane where it is not opaque,
+// and the delay libmng asked for after it.
+void CanvasToImage(const MngState& state, Image& image)
+{
+    CreateOrThrow(image, state.width, state.height, 24, FormatMng);
+    bool translucent = false;
+    for (size_t i = 3; i < state.canvas.size() && !translucent; i += 4)
+        translucent = state.canvas[i] != 255;
+    if (translucent && !image.AlphaCreate())
+        throw CodecError("not enough memory for the alpha plane");
+    for (uint32_t y = 0; y < state.height; ++y) {
+        const uint32_t stored = state.height - 1 - y;
+        const uint8_t* in = &state.canvas[size_t(y) * state.width * 4];
+        uint8_t* out = image.GetBits(stored);
+        uint8_t* a = translucent ? image.AlphaGetPointer(0, int32_t(stored)) : nullptr;
+        for (uint32_t x = 0; x < state.width; ++x) {
+            std::memcpy(out + 3 * x, in + 4 * x, 3);
+            if (a)
+                a[x] = in[4 * x + 3];
+        }
+    }
+    // Delays count hundredths of a second, as in GIF.
+    image.SetFrameDelay((state.delay + 5) / 10);
+}
+
 class MngCodec final : public Codec
 {
 public:
@@ -257,30 +287,42 @@ public:
         mng_setcb_refresh(handle.get(), Refresh);
         mng_setcb_gettickcount(handle.get(), TickCount);
         mng_setcb_settimer(handle.get(), SetTimer);
-        // An animation stops after its first frame and waits for its timer.
-        const mng_retcode code = mng_readdisplay(handle.get());
+        // The whole stream first; then the display, which stops after each
+        // frame and waits for its timer. The clock moves on by each wait.
+        mng_retcode code = mng_read(handle.get());
+        if (code != MNG_NOERROR || !state.error.empty())
+            Throw(state, code);
+        const uint32_t layers = mng_get_totallayers(handle.get());
+        code = mng_display(handle.get());
         if ((code != MNG_NOERROR && code != MNG_NEEDTIMERWAIT) || !state.error.empty() || state.canvas.empty())
             Throw(state, code);
-        const uint32_t frames = mng_get_framecount(handle.get());
-
-        CreateOrThrow(image, state.width, state.height, 24, FormatMng);
-        bool translucent = false;
-        for (size_t i = 3; i < state.canvas.size() && !translucent; i += 4)
-            translucent = state.canvas[i] != 255;
-        if (translucent && !image.AlphaCreate())
-            throw CodecError("not enough memory for the alpha plane");
-        for (uint32_t y = 0; y < state.height; ++y) {
-            const uint32_t stored = state.height - 1 - y;
-            const uint8_t* in = &state.canvas[size_t(y) * state.width * 4];
-            uint8_t* out = image.GetBits(stored);
-            uint8_t* a = translucent ? image.AlphaGetPointer(0, int32_t(stored)) : nullptr;
-            for (uint32_t x = 0; x < state.width; ++x) {
-                std::memcpy(out + 3 * x, in + 4 * x, 3);
-                if (a)
-                    a[x] = in[4 * x + 3];
+        CanvasToImage(state, image);
+        FrameCollector all(image, FormatMng);
+        if (all.Wanted())
+            all.AddCopy(image);
+        // One pass over the file's layers counts the frames (and keeps them
+        // when asked); a looping animation goes on at a higher layer.
+        int32_t frames = 1;
+        uint32_t layer = mng_get_currentlayer(handle.get());
+        while (code == MNG_NEEDTIMERWAIT && uint32_t(frames) < layers) {
+            CheckEscape(image);
+            state.ticks += state.delay;
+            code = mng_display_resume(handle.get());
+            if ((code != MNG_NOERROR && code != MNG_NEEDTIMERWAIT) || !state.error.empty())
+                Throw(state, code);
+            const uint32_t next = mng_get_currentlayer(handle.get());
+            if (next <= layer || next > layers)
+                break;
+            layer = next;
+            ++frames;
+            if (all.Wanted()) {
+                auto frame = std::make_unique<Image>();
+                CanvasToImage(state, *frame);
+                all.Add(std::move(frame));
             }
         }
-        image.SetNumFrames(int32_t(std::max<uint32_t>(frames, 1)));
+        image.SetNumFrames(frames);
+        all.MoveInto(image);
     }
 
     bool CanEncode() const override { return true; }

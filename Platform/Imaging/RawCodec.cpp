@@ -3,6 +3,7 @@
 // a 24-bit picture, or 8-bit grey for monochrome sensors.
 
 #include "Platform/Imaging/Codec.h"
+#include "Platform/Imaging/Exif.h"
 
 #include <libraw/libraw.h>
 
@@ -56,7 +57,13 @@ public:
         raw->imgdata.params.use_camera_wb = 1;
         raw->imgdata.params.output_bps = 8;
         raw->imgdata.params.output_color = 1; // sRGB
+        // The picture as the sensor holds it; its orientation goes into the
+        // camera record, as with JPEG (RotateExif turns it upright).
+        raw->imgdata.params.user_flip = 0;
         Check(raw->open_buffer(const_cast<uint8_t*>(data), size_t(source.Size())));
+        // Before development, which sets the orientation to the one asked for.
+        EXIFINFO record{};
+        FillRawRecord(*raw, record);
         const libraw_image_sizes_t& sizes = raw->imgdata.sizes;
         CheckDimensions(sizes.width, sizes.height, 24);
         CheckDimensions(sizes.raw_width, sizes.raw_height, 16);
@@ -85,6 +92,7 @@ public:
         if (uint64_t(width) * height * channels > out->data_size)
             throw CodecError("camera raw: the developed picture is incomplete");
         CreateOrThrow(image, width, height, channels == 1 ? 8 : 24, FormatRaw);
+        *image.GetExifInfo() = record;
         if (channels == 1)
             image.SetGrayPalette();
         for (uint32_t y = 0; y < height; ++y) {

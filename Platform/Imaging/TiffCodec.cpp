@@ -359,16 +359,13 @@ public:
         TiffHandle tif = Open(state, false);
         const int32_t pages = int32_t(TIFFNumberOfDirectories(tif.get()));
         const int32_t wanted = image.GetFrame();
-        if (wanted >= pages || !TIFFSetDirectory(tif.get(), tdir_t(wanted)))
+        if (wanted >= pages)
             Throw(state, "the page does not exist");
-        const Layout l = ReadLayout(tif.get(), state);
-        CheckDimensions(l.width, l.height, 24);
-        const uint64_t bits = std::max<uint64_t>(1, uint64_t(l.bps) * l.spp);
-        CheckExpansion(uint64_t(l.width) * l.height * bits / 8, source.Size(), MaxExpansion(l.compression));
-        if (!ReadDirect(tif.get(), l, state, image))
-            ReadRendered(tif.get(), l, state, image);
-        SetResolution(tif.get(), image);
+        ReadPage(tif.get(), state, source, wanted, image);
         image.SetNumFrames(pages);
+        FrameCollector(image, FormatTif).ReadAll(image, pages, [&](int32_t page, Image& frame) {
+            ReadPage(tif.get(), state, source, page, frame);
+        });
     }
 
     bool CanEncode() const override { return true; }
@@ -391,6 +388,19 @@ public:
     }
 
 private:
+    static void ReadPage(TIFF* tif, const TiffState& state, ByteSource& source, int32_t page, Image& image)
+    {
+        if (!TIFFSetDirectory(tif, tdir_t(page)))
+            Throw(state, "the page does not exist");
+        const Layout l = ReadLayout(tif, state);
+        CheckDimensions(l.width, l.height, 24);
+        const uint64_t bits = std::max<uint64_t>(1, uint64_t(l.bps) * l.spp);
+        CheckExpansion(uint64_t(l.width) * l.height * bits / 8, source.Size(), MaxExpansion(l.compression));
+        if (!ReadDirect(tif, l, state, image))
+            ReadRendered(tif, l, state, image);
+        SetResolution(tif, image);
+    }
+
     static void WritePage(TIFF* tif, const TiffState& state, Image& image, uint16_t compression)
     {
         const uint32_t width = image.GetWidth();

@@ -4,6 +4,8 @@
 // our time to the direct time is printed for each format.
 
 #include "Engine/Foundation/KyImage.h"
+#include "bench/Engine/Foundation/CameraLikePicture.h"
+#include "bench/Support/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
@@ -14,9 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -46,22 +46,7 @@ std::wstring Wide(const std::filesystem::path& path)
 // A camera-like picture: smooth shading with fine texture.
 const CKyImage& Picture()
 {
-    static const std::unique_ptr<CKyImage> image = [] {
-        auto picture = std::make_unique<CKyImage>(kWidth, kHeight, 24, 0);
-        uint32_t noise = 12345;
-        for (uint32_t y = 0; y < kHeight; ++y) {
-            uint8_t* row = picture->GetBits(y);
-            for (uint32_t x = 0; x < kWidth; ++x) {
-                noise = noise * 1103515245u + 12345u;
-                const int grain = int((noise >> 16) & 15) - 8;
-                auto clamp = [](int v) { return uint8_t(v < 0 ? 0 : v > 255 ? 255 : v); };
-                row[3 * x] = clamp(int(x * 200 / kWidth) + 30 + grain);
-                row[3 * x + 1] = clamp(int(y * 200 / kHeight) + 20 + grain);
-                row[3 * x + 2] = clamp(int((x + y) * 150 / (kWidth + kHeight)) + 60 + grain);
-            }
-        }
-        return picture;
-    }();
+    static const std::unique_ptr<CKyImage> image = BenchSupport::MakeCameraLikePicture(false);
     return *image;
 }
 
@@ -270,48 +255,13 @@ BENCHMARK(DirectTiff)->Unit(benchmark::kMillisecond)->Name("Tiff/Direct");
 BENCHMARK_CAPTURE(OursSaveLoad, Bmp, 1, "bmp")->Unit(benchmark::kMillisecond)->Name("Bmp/Ours");
 BENCHMARK(PlainBmp)->Unit(benchmark::kMillisecond)->Name("Bmp/Direct");
 
-// Prints each run and keeps its time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns(runs);
-        // With repetitions the median counts, else the single run.
-        for (const Run& run : runs) {
-            if (run.error_occurred)
-                continue;
-            if (run.run_type == Run::RT_Iteration && !m_medians.count(run.run_name.str()))
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                m_times[run.run_name.str()] = run.GetAdjustedRealTime();
-                m_medians.insert(run.run_name.str());
-            }
-        }
-    }
-
-    void PrintRatios() const
-    {
-        for (const char* format : {"Jpeg", "Png", "Tiff", "Bmp"}) {
-            const auto ours = m_times.find(std::string(format) + "/Ours");
-            const auto direct = m_times.find(std::string(format) + "/Direct");
-            if (ours != m_times.end() && direct != m_times.end() && direct->second > 0)
-                std::printf("%-5s ours / direct = %.3f\n", format, ours->second / direct->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> m_times;
-    std::set<std::string> m_medians;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     Picture();
-    RatioReporter reporter;
+    BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();

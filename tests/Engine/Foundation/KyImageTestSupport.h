@@ -108,6 +108,67 @@ inline ::testing::AssertionResult SamePixels(const CKyImage& a, const CKyImage& 
     return ::testing::AssertionSuccess();
 }
 
+inline RGBQUAD Rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 0) { return RGBQUAD{b, g, r, a}; }
+
+// Everything an operation may change: size, depth, palette, pixels, alpha and
+// selection, for checking that a refused call left the image as it was.
+struct Snapshot
+{
+    uint32_t width = 0, height = 0, bpp = 0;
+    std::vector<uint8_t> palette, pixels, alpha, selection;
+    bool operator==(const Snapshot&) const = default;
+};
+
+inline Snapshot Take(CKyImage& image)
+{
+    Snapshot s;
+    s.width = image.GetWidth();
+    s.height = image.GetHeight();
+    s.bpp = image.GetBpp();
+    if (image.GetPalette())
+        s.palette.assign(reinterpret_cast<uint8_t*>(image.GetPalette()),
+                         reinterpret_cast<uint8_t*>(image.GetPalette()) + image.GetPaletteSize());
+    for (uint32_t y = 0; y < s.height; ++y)
+        if (image.GetBits(y))
+            s.pixels.insert(s.pixels.end(), image.GetBits(y), image.GetBits(y) + image.GetEffWidth());
+    if (image.AlphaIsValid())
+        s.alpha.assign(image.AlphaGetPointer(), image.AlphaGetPointer() + size_t(s.width) * s.height);
+    if (image.SelectionIsValid())
+        s.selection.assign(image.SelectionGetPointer(), image.SelectionGetPointer() + size_t(s.width) * s.height);
+    return s;
+}
+
+// Pixels of two images of the same size whose colours differ by more than
+// tolerance in a channel.
+inline int DifferentPixels(const CKyImage& a, const CKyImage& b, int tolerance = 0)
+{
+    int count = 0;
+    for (int32_t y = 0; y < int32_t(a.GetHeight()); ++y)
+        for (int32_t x = 0; x < int32_t(a.GetWidth()); ++x) {
+            const RGBQUAD p = a.GetPixelColor(x, y, 0), q = b.GetPixelColor(x, y, 0);
+            if (std::abs(p.rgbRed - q.rgbRed) > tolerance || std::abs(p.rgbGreen - q.rgbGreen) > tolerance ||
+                std::abs(p.rgbBlue - q.rgbBlue) > tolerance)
+                ++count;
+        }
+    return count;
+}
+
+// A picture of random colours (a fixed seed), 24-bit or 8-bit grey.
+inline void FillRandom(CKyImage& image, uint32_t width, uint32_t height, bool gray = false, uint32_t seed = 7)
+{
+    ASSERT_NE(image.Create(width, height, gray ? 8 : 24, 0), nullptr);
+    if (gray)
+        image.SetGrayPalette();
+    uint32_t state = seed;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image.GetBits(y);
+        for (uint32_t x = 0; x < (gray ? width : 3 * width); ++x) {
+            state = state * 1103515245u + 12345u;
+            row[x] = uint8_t(state >> 16);
+        }
+    }
+}
+
 // The mean and the largest absolute difference of the colour channels.
 struct Difference
 {
@@ -295,8 +356,8 @@ inline std::vector<uint8_t> GreenRectangleMetafile(bool placeable, uint16_t widt
 }
 
 // A small digital negative: a Bayer (RGGB) sensor, 16 bits, its left half lit
-// and its right half dark.
-inline std::vector<uint8_t> SyntheticNegative(uint32_t width = 64, uint32_t height = 48)
+// and its right half dark; orientation as in EXIF.
+inline std::vector<uint8_t> SyntheticNegative(uint32_t width = 64, uint32_t height = 48, uint32_t orientation = 1)
 {
     std::vector<uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
     struct Entry
@@ -339,7 +400,7 @@ inline std::vector<uint8_t> SyntheticNegative(uint32_t width = 64, uint32_t heig
         {271, 2, 7, text("KyTest")},
         {272, 2, 10, text("Synthetic")},
         {273, 4, 1, {}}, // strip offset, filled below
-        {274, 3, 1, shorts({1})},
+        {274, 3, 1, shorts({orientation})},
         {277, 3, 1, shorts({1})},
         {278, 4, 1, le(height, 4)},
         {279, 4, 1, le(width * height * 2, 4)},
