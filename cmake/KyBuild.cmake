@@ -103,7 +103,8 @@ endfunction()
 # ky_add_gtest_folder(LIBS <libs...> [LABELS <labels...>] [TIMEOUT <s>])
 # Every *Test.cpp of the calling folder becomes one test program linked with the
 # shared test main; CTest runs each test case in a process of its own. A file whose
-# name contains "Thread" is also labelled "threads" for the ThreadSanitizer pass.
+# name contains "Thread" is also labelled "threads" for the ThreadSanitizer pass; the
+# tests of a file whose name contains "ImageJ" run one at a time.
 function(ky_add_gtest_folder)
   cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;LABELS;SOURCES" ${ARGN})
   if(NOT ARG_TIMEOUT)
@@ -125,6 +126,10 @@ function(ky_add_gtest_folder)
     # cannot pass a list-valued ENVIRONMENT property through.
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${KY_TEST_ENVIRONMENT}")
     set(properties TIMEOUT ${ARG_TIMEOUT})
+    # ImageJ runs on a virtual display that xvfb-run picks by a search that can race.
+    if(stem MATCHES "ImageJ")
+      list(APPEND properties RESOURCE_LOCK imagej)
+    endif()
     if(labels)
       list(JOIN labels "\\;" labels)
       list(APPEND properties LABELS "${labels}")
