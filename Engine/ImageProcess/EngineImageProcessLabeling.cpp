@@ -25,13 +25,15 @@ int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, in
     std::memset(m_labelMap.get(), 0xFF, pixelCount * sizeof(int));
 
     m_stack.clear();
-    m_seeds.clear();
     m_pixelCounts.clear();
     m_bounds.clear();
     m_touchBorder.clear();
+    m_regions.clear();
     m_count = 0;
-    if (pixelCount == 0)
+    if (pixelCount == 0) {
+        m_seeds.clear();
         return 0;
+    }
 
     m_width = width;
     m_height = height;
@@ -44,9 +46,23 @@ int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, in
             if (mask[row + x] == m_background || labels[row + x] != kNoLabel)
                 continue;
             ++m_count;
-            m_seeds.emplace_back(x, y);
             FloodRegion(x, y, m_count, connectivity);
         }
+    }
+
+    m_pixelCounts.reserve(m_regions.size());
+    m_bounds.reserve(m_regions.size());
+    m_touchBorder.reserve(m_regions.size());
+    // Assigning reuses the list's nodes from the previous run.
+    m_seeds.assign(m_regions.size(), QPoint());
+    auto seed = m_seeds.begin();
+    int label = 0;
+    for (const Region& region : m_regions) {
+        ++label;
+        *seed++ = QPoint(region.seedX, region.seedY);
+        m_pixelCounts.emplace(label, region.pixels);
+        m_bounds.emplace(label, CKyRect(region.left, region.top, region.right, region.bottom));
+        m_touchBorder.emplace(label, region.touchBorder);
     }
     return m_count;
 }
@@ -57,17 +73,11 @@ void CEngineImageProcessLabeling::FloodRegion(int x, int y, int label, int conne
     const int height = m_height;
     const unsigned char* mask = m_copy.get();
     int* labels = m_labelMap.get();
-    int left = x;
-    int right = x;
-    int top = y;
-    int bottom = y;
-    int pixels = 0;
-    int touchBorder = 0;
+    Region region{x, y, 0, x, y, x, y, 0};
 
     // A neighbour joins when it is foreground and still unlabelled; it is
     // labelled when pushed, so no pixel is pushed twice.
-    auto visit = [&](int nx, int ny) {
-        const std::size_t at = static_cast<std::size_t>(ny) * static_cast<std::size_t>(width) + nx;
+    auto visit = [&](std::size_t at, int nx, int ny) {
         if (mask[at] != m_background && labels[at] == kNoLabel) {
             labels[at] = label;
             m_stack.emplace_back(nx, ny);
@@ -81,32 +91,44 @@ void CEngineImageProcessLabeling::FloodRegion(int x, int y, int label, int conne
         m_stack.pop_back();
         const int px = point.x();
         const int py = point.y();
-        ++pixels;
-        if (px == 0 || px == width - 1 || py == 0 || py == height - 1)
-            touchBorder = 1;
-        left = std::min(left, px);
-        right = std::max(right, px);
-        top = std::min(top, py);
-        bottom = std::max(bottom, py);
+        ++region.pixels;
+        const bool onBorder = px == 0 || px == width - 1 || py == 0 || py == height - 1;
+        if (onBorder)
+            region.touchBorder = 1;
+        region.left = std::min(region.left, px);
+        region.right = std::max(region.right, px);
+        region.top = std::min(region.top, py);
+        region.bottom = std::max(region.bottom, py);
 
+        const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + px;
+        const std::size_t stride = static_cast<std::size_t>(width);
         if (connectivity == kEightNeighbours) {
+            if (!onBorder) {
+                visit(at - stride - 1, px - 1, py - 1);
+                visit(at - stride, px, py - 1);
+                visit(at - stride + 1, px + 1, py - 1);
+                visit(at - 1, px - 1, py);
+                visit(at + 1, px + 1, py);
+                visit(at + stride - 1, px - 1, py + 1);
+                visit(at + stride, px, py + 1);
+                visit(at + stride + 1, px + 1, py + 1);
+                continue;
+            }
             for (int ny = std::max(py - 1, 0); ny <= std::min(py + 1, height - 1); ++ny)
                 for (int nx = std::max(px - 1, 0); nx <= std::min(px + 1, width - 1); ++nx)
-                    visit(nx, ny);
+                    visit(static_cast<std::size_t>(ny) * stride + nx, nx, ny);
         } else if (connectivity == kFourNeighbours) {
             if (py > 0)
-                visit(px, py - 1);
+                visit(at - stride, px, py - 1);
             if (py < height - 1)
-                visit(px, py + 1);
+                visit(at + stride, px, py + 1);
             if (px > 0)
-                visit(px - 1, py);
+                visit(at - 1, px - 1, py);
             if (px < width - 1)
-                visit(px + 1, py);
+                visit(at + 1, px + 1, py);
         }
     }
-    m_touchBorder[label] = touchBorder;
-    m_pixelCounts[label] = pixels;
-    m_bounds[label] = CKyRect(left, top, right, bottom);
+    m_regions.push_back(region);
 }
 
 int CEngineImageProcessLabeling::GetPixelCount(int label)

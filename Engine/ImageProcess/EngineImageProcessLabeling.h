@@ -14,6 +14,7 @@
 
 #include <list>
 #include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +56,19 @@ public:
     static int INTCompare(const int* a, const int* b);
 
 private:
+    // What a labelling learns of one region before it goes into the tables.
+    struct Region
+    {
+        int seedX;
+        int seedY;
+        int pixels;
+        int left;
+        int top;
+        int right;
+        int bottom;
+        int touchBorder;
+    };
+
     void FloodRegion(int x, int y, int label, int connectivity);
 
     std::unique_ptr<unsigned char[]> m_copy;
@@ -62,9 +76,13 @@ private:
     int m_count = 0;
     std::list<QPoint> m_seeds;
     std::vector<QPoint> m_stack;
-    std::unordered_map<int, int> m_pixelCounts;
-    std::unordered_map<int, CKyRect> m_bounds;
-    std::unordered_map<int, int> m_touchBorder;
+    // The tables take their nodes from a pool of their own, which keeps them
+    // for the next labelling instead of handing them back to the heap.
+    std::pmr::unsynchronized_pool_resource m_tableNodes;
+    std::pmr::unordered_map<int, int> m_pixelCounts{&m_tableNodes};
+    std::pmr::unordered_map<int, CKyRect> m_bounds{&m_tableNodes};
+    std::pmr::unordered_map<int, int> m_touchBorder{&m_tableNodes};
+    std::vector<Region> m_regions;
     // The geometry and background of the labelling in progress.
     int m_width = 0;
     int m_height = 0;

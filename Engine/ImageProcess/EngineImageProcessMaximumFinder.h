@@ -121,6 +121,8 @@ private:
                         float sortingErrorMargin, CKyPoint3DArray& maxima);
     void Make8bit(const std::vector<uint8_t>& grey, const std::vector<uint8_t>& types, float globalMin,
                   float globalMax, double threshold, std::vector<uint8_t>& segmentation);
+    // Bit d set when the neighbour in direction d lies inside and is 255.
+    int AreaNeighbours(const std::vector<uint8_t>& segmentation, int width, int height, int x, int y) const;
     bool IsBorder(int width, int height, int x, int y) const
     {
         return x == 0 || y == 0 || x == width - 1 || y == height - 1;

@@ -32,6 +32,8 @@ public:
     {
         m_buckets[static_cast<std::size_t>(key)].push_back(pixel);
         m_top = std::max(m_top, key);
+        m_highest = std::max(m_highest, key);
+        m_lowest = std::min(m_lowest, key);
     }
     // The next pixel whose key is at least low; false when there is none.
     bool Pop(int low, int& pixel)
@@ -49,14 +51,19 @@ public:
     }
     void Clear()
     {
-        for (int key = 0; key <= m_top; ++key)
+        for (int key = m_lowest; key <= m_highest; ++key)
             m_buckets[static_cast<std::size_t>(key)].clear();
         m_top = -1;
+        m_highest = -1;
+        m_lowest = kLevels;
     }
 
 private:
     std::array<std::vector<int>, kLevels> m_buckets;
     int m_top = -1;
+    // The range of keys pushed since the last Clear.
+    int m_highest = -1;
+    int m_lowest = kLevels;
 };
 
 } // namespace
@@ -202,10 +209,27 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
 
         int remaining = count;
         for (int idle = 0, pass = 0;; ++pass) {
-            const int frontCount = static_cast<int>(front.size());
-            const int set = processLevel(width, height, kDirectionSequence[pass % 8], segmentation, fateTable, 0,
-                                         frontCount, front, setPixels);
-            front.resize(static_cast<std::size_t>(frontCount - set));
+            // A point whose fate is 0 cannot join in any pass until another
+            // neighbour joins an area; it leaves the front until then.
+            const int mask = 1 << kDirectionSequence[pass % 8];
+            setPixels.clear();
+            std::size_t kept = 0;
+            for (const int xy : front) {
+                const int x = xy & m_coordinateMask;
+                const int y = (xy & m_coordinateRowMask) >> m_coordinateShift;
+                const int offset = x + y * width;
+                const int fate = fateTable[static_cast<std::size_t>(AreaNeighbours(segmentation, width, height, x, y))];
+                if (fate & mask)
+                    setPixels.push_back(offset);
+                else if (fate == 0)
+                    inFront[static_cast<std::size_t>(offset)] = 0;
+                else
+                    front[kept++] = xy;
+            }
+            front.resize(kept);
+            const int set = static_cast<int>(setPixels.size());
+            for (const int offset : setPixels)
+                segmentation[static_cast<std::size_t>(offset)] = kArea;
             for (const int offset : setPixels) {
                 inFront[static_cast<std::size_t>(offset)] = 0;
                 const int x = offset % width;
@@ -291,8 +315,6 @@ int CEngineImageProcessMaximumFinder::processLevel(int width, int height, int pa
                                                    const std::vector<int>& fateTable, int levelStart, int pointCount,
                                                    std::vector<int>& coordinates, std::vector<int>& setPixels)
 {
-    const int xMax = width - 1;
-    const int yMax = height - 1;
     const int mask = 1 << pass;
     setPixels.clear();
     int unchanged = 0;
@@ -301,24 +323,7 @@ int CEngineImageProcessMaximumFinder::processLevel(int width, int height, int pa
         const int x = xy & m_coordinateMask;
         const int y = (xy & m_coordinateRowMask) >> m_coordinateShift;
         const int offset = x + y * width;
-        const uint8_t* p = segmentation.data() + offset;
-        int index = 0;
-        if (y > 0 && p[-width] == kArea)
-            index |= 1;
-        if (x < xMax && y > 0 && p[1 - width] == kArea)
-            index |= 2;
-        if (x < xMax && p[1] == kArea)
-            index |= 4;
-        if (x < xMax && y < yMax && p[width + 1] == kArea)
-            index |= 8;
-        if (y < yMax && p[width] == kArea)
-            index |= 16;
-        if (x > 0 && y < yMax && p[width - 1] == kArea)
-            index |= 32;
-        if (x > 0 && p[-1] == kArea)
-            index |= 64;
-        if (x > 0 && y > 0 && p[-width - 1] == kArea)
-            index |= 128;
+        const int index = AreaNeighbours(segmentation, width, height, x, y);
         if (fateTable[static_cast<std::size_t>(index)] & mask)
             setPixels.push_back(offset);
         else
@@ -327,6 +332,36 @@ int CEngineImageProcessMaximumFinder::processLevel(int width, int height, int pa
     for (const int offset : setPixels)
         segmentation[static_cast<std::size_t>(offset)] = kArea;
     return static_cast<int>(setPixels.size());
+}
+
+int CEngineImageProcessMaximumFinder::AreaNeighbours(const std::vector<uint8_t>& segmentation, int width, int height,
+                                                     int x, int y) const
+{
+    const int xMax = width - 1;
+    const int yMax = height - 1;
+    const uint8_t* p = segmentation.data() + (x + y * width);
+    if (x > 0 && y > 0 && x < xMax && y < yMax)
+        return (p[-width] == kArea) | (p[1 - width] == kArea) << 1 | (p[1] == kArea) << 2 |
+               (p[width + 1] == kArea) << 3 | (p[width] == kArea) << 4 | (p[width - 1] == kArea) << 5 |
+               (p[-1] == kArea) << 6 | (p[-width - 1] == kArea) << 7;
+    int index = 0;
+    if (y > 0 && p[-width] == kArea)
+        index |= 1;
+    if (x < xMax && y > 0 && p[1 - width] == kArea)
+        index |= 2;
+    if (x < xMax && p[1] == kArea)
+        index |= 4;
+    if (x < xMax && y < yMax && p[width + 1] == kArea)
+        index |= 8;
+    if (y < yMax && p[width] == kArea)
+        index |= 16;
+    if (x > 0 && y < yMax && p[width - 1] == kArea)
+        index |= 32;
+    if (x > 0 && p[-1] == kArea)
+        index |= 64;
+    if (x > 0 && y > 0 && p[-width - 1] == kArea)
+        index |= 128;
+    return index;
 }
 
 void CEngineImageProcessMaximumFinder::cleanupExtraLines(int width, int height, std::vector<uint8_t>& segmentation)
