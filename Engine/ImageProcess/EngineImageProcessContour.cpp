@@ -34,8 +34,9 @@ private:
     bool m_byteData;
 };
 
-// The first move from a start: the direction that keeps the first background
-// neighbour, looked at from the left anticlockwise, on the walker's left.
+// The direction of the first move, taken from the first background neighbour
+// of the start, looked for from the left neighbour on, clockwise; -1 when the
+// start has none.
 int FirstDirection(const Mask& mask, int x, int y)
 {
     struct Probe

@@ -4,8 +4,9 @@
 // work. cleanupMaxima widens the flood of a rejected maximum level by level
 // from a queue of the pixels at its edge ordered by byte, instead of walking
 // the whole flood again at every level. watershedSegment runs the passes of a
-// level only over the waiting points that touch an area: a point without a
-// 255 neighbour has fate 0 and cannot join in any pass.
+// level only over the waiting points whose fate is not 0: a point without a
+// 255 neighbour, or whose joining would connect two areas, cannot join in any
+// pass until another of its neighbours joins.
 
 #include "Engine/ImageProcess/EngineImageProcessMaximumFinder.h"
 
