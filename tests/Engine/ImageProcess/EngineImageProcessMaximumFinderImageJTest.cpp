@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct OracleCase
     std::function<Picture()> make;
     int prominence;
 };
+
+void PrintTo(const OracleCase& c, std::ostream* out) { *out << c.name << " at prominence " << c.prominence; }
 
 Picture Particles(int width, int height, unsigned seed)
 {
