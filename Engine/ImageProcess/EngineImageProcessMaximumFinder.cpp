@@ -265,25 +265,20 @@ void CEngineImageProcessMaximumFinder::AnalyzeAndMark(const std::vector<uint8_t>
             int plateauCount = 1;
             sortingError = false;
             for (int listI = 0; listI < listLength; ++listI) {
-                const int offset = list[static_cast<std::size_t>(listI)];
-                const int x = offset % width;
-                const int y = offset / width;
-                const bool inner = x > 0 && x < width - 1 && y > 0 && y < height - 1;
-                for (int d = 0; d < 8; ++d) {
-                    if (!inner && !isWithin(width, height, x, y, d))
-                        continue;
-                    const int offset2 = offset + m_dirOffset[d];
+                // A neighbour that is done or brighter than the margin ends the
+                // look at this entry's remaining neighbours.
+                ForEachNeighbour(width, height, list[static_cast<std::size_t>(listI)], [&](int offset2, int) {
                     uint8_t& type2 = types[static_cast<std::size_t>(offset2)];
                     if (type2 & kInList)
-                        continue;
+                        return true;
                     if (type2 & kDone) {
                         maxPossible = false;
-                        break;
+                        return false;
                     }
                     const float v2 = grey[static_cast<std::size_t>(offset2)];
                     if (v2 > v0 + sortingErrorMargin) {
                         maxPossible = false;
-                        break;
+                        return false;
                     }
                     if (v2 >= v0 - floatTolerance) {
                         if (v2 > v0) {
@@ -296,12 +291,13 @@ void CEngineImageProcessMaximumFinder::AnalyzeAndMark(const std::vector<uint8_t>
                         type2 |= kInList;
                         if (v2 == v0) {
                             type2 |= kPlateau;
-                            xSum += x + m_dirXOffset[d];
-                            ySum += y + m_dirYOffset[d];
+                            xSum += offset2 % width;
+                            ySum += offset2 / width;
                             ++plateauCount;
                         }
                     }
-                }
+                    return true;
+                });
             }
 
             if (sortingError) {

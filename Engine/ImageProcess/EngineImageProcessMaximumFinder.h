@@ -121,8 +121,24 @@ private:
                         float sortingErrorMargin, CKyPoint3DArray& maxima);
     void Make8bit(const std::vector<uint8_t>& grey, const std::vector<uint8_t>& types, float globalMin,
                   float globalMax, double threshold, std::vector<uint8_t>& segmentation);
+    // Calls visit(neighbour offset, direction) for the 8-neighbours of the
+    // pixel that lie inside the image, in direction order, while it returns true.
+    template <typename Visit>
+    void ForEachNeighbour(int width, int height, int offset, Visit&& visit) const
+    {
+        const int x = offset % width;
+        const int y = offset / width;
+        const bool inner = x > 0 && x < width - 1 && y > 0 && y < height - 1;
+        for (int d = 0; d < 8; ++d)
+            if ((inner || isWithin(width, height, x, y, d)) && !visit(offset + m_dirOffset[d], d))
+                return;
+    }
     // Bit d set when the neighbour in direction d lies inside and is 255.
     int AreaNeighbours(const std::vector<uint8_t>& segmentation, int width, int height, int x, int y) const;
+    // A pixel as one int, x | (y << shift), and back.
+    int Pack(int x, int y) const { return x | (y << m_coordinateShift); }
+    int PackedX(int xy) const { return xy & m_coordinateMask; }
+    int PackedY(int xy) const { return (xy & m_coordinateRowMask) >> m_coordinateShift; }
     bool IsBorder(int width, int height, int x, int y) const
     {
         return x == 0 || y == 0 || x == width - 1 || y == height - 1;

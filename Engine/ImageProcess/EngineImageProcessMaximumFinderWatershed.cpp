@@ -81,22 +81,17 @@ void CEngineImageProcessMaximumFinder::cleanupMaxima(int width, int height, std:
     EdgeQueue edge;
 
     auto queueNeighbours = [&](int offset) {
-        const int x = offset % width;
-        const int y = offset / width;
-        const bool inner = x > 0 && x < width - 1 && y > 0 && y < height - 1;
-        for (int d = 0; d < 8; ++d) {
-            if (!inner && !isWithin(width, height, x, y, d))
-                continue;
-            const int offset2 = offset + m_dirOffset[d];
+        ForEachNeighbour(width, height, offset, [&](int offset2, int) {
             const std::size_t at = static_cast<std::size_t>(offset2);
             if (queued[at] || (types[at] & kInList))
-                continue;
+                return true;
             queued[at] = 1;
             queuedPixels.push_back(offset2);
             // A peak area ends the flood at any level; every other pixel joins,
             // or (lowered) ends it, once the level is down to its byte.
             edge.Push(offset2, (types[at] & kPeakArea) ? kArea : segmentation[at]);
-        }
+            return true;
+        });
     };
 
     for (std::size_t iMax = sortedMaxima.size(); iMax-- > 0;) {
@@ -171,26 +166,26 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
                 const uint8_t value = segmentation[static_cast<std::size_t>(i)];
                 if (value == 0 || value == kArea)
                     continue;
-                coordinates[static_cast<std::size_t>(next[value]++)] = x | (y << m_coordinateShift);
+                coordinates[static_cast<std::size_t>(next[value]++)] = Pack(x, y);
                 waiting[static_cast<std::size_t>(i)] = value;
             }
     }
 
     std::vector<int> setPixels;
-    setPixels.reserve(static_cast<std::size_t>(std::min<long long>(largestCount, (static_cast<long long>(pixelCount) + 2) / 3)));
+    setPixels.reserve(std::min(static_cast<std::size_t>(largestCount), (pixelCount + 2) / 3));
     std::vector<int> fateTable;
     makeFateTable(fateTable);
 
-    // The waiting points of the level that touch an area, packed.
+    // The waiting points of the level that touch an area and may join, packed.
     std::vector<int> front;
     std::vector<uint8_t> inFront(pixelCount, 0);
-    auto touchesArea = [&](int x, int y, int offset) {
-        const bool inner = x > 0 && x < width - 1 && y > 0 && y < height - 1;
-        for (int d = 0; d < 8; ++d)
-            if ((inner || isWithin(width, height, x, y, d)) &&
-                segmentation[static_cast<std::size_t>(offset + m_dirOffset[d])] == kArea)
-                return true;
-        return false;
+    auto touchesArea = [&](int offset) {
+        bool touches = false;
+        ForEachNeighbour(width, height, offset, [&](int neighbour, int) {
+            touches = segmentation[static_cast<std::size_t>(neighbour)] == kArea;
+            return !touches;
+        });
+        return touches;
     };
 
     for (int level = highestLevel; level >= 1; --level) {
@@ -199,10 +194,10 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
         front.clear();
         for (int i = begin; i < begin + count; ++i) {
             const int xy = coordinates[static_cast<std::size_t>(i)];
-            const int x = xy & m_coordinateMask;
-            const int y = (xy & m_coordinateRowMask) >> m_coordinateShift;
+            const int x = PackedX(xy);
+            const int y = PackedY(xy);
             const int offset = x + y * width;
-            if (touchesArea(x, y, offset)) {
+            if (touchesArea(offset)) {
                 front.push_back(xy);
                 inFront[static_cast<std::size_t>(offset)] = 1;
             }
@@ -216,8 +211,8 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
             setPixels.clear();
             std::size_t kept = 0;
             for (const int xy : front) {
-                const int x = xy & m_coordinateMask;
-                const int y = (xy & m_coordinateRowMask) >> m_coordinateShift;
+                const int x = PackedX(xy);
+                const int y = PackedY(xy);
                 const int offset = x + y * width;
                 const int fate = fateTable[static_cast<std::size_t>(AreaNeighbours(segmentation, width, height, x, y))];
                 if (fate & mask)
@@ -233,18 +228,14 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
                 segmentation[static_cast<std::size_t>(offset)] = kArea;
             for (const int offset : setPixels) {
                 inFront[static_cast<std::size_t>(offset)] = 0;
-                const int x = offset % width;
-                const int y = offset / width;
-                const bool inner = x > 0 && x < width - 1 && y > 0 && y < height - 1;
-                for (int d = 0; d < 8; ++d) {
-                    if (!inner && !isWithin(width, height, x, y, d))
-                        continue;
-                    const std::size_t at = static_cast<std::size_t>(offset + m_dirOffset[d]);
-                    if (waiting[at] != level || inFront[at] || segmentation[at] == kArea)
-                        continue;
-                    inFront[at] = 1;
-                    front.push_back((x + m_dirXOffset[d]) | ((y + m_dirYOffset[d]) << m_coordinateShift));
-                }
+                ForEachNeighbour(width, height, offset, [&](int neighbour, int) {
+                    const std::size_t at = static_cast<std::size_t>(neighbour);
+                    if (waiting[at] == level && !inFront[at] && segmentation[at] != kArea) {
+                        inFront[at] = 1;
+                        front.push_back(Pack(neighbour % width, neighbour / width));
+                    }
+                    return true;
+                });
             }
             remaining -= set;
             if (set > 0)
@@ -254,8 +245,7 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
             ++idle;
         }
         for (const int xy : front)
-            inFront[static_cast<std::size_t>((xy & m_coordinateMask) +
-                                             ((xy & m_coordinateRowMask) >> m_coordinateShift) * width)] = 0;
+            inFront[static_cast<std::size_t>(PackedX(xy) + PackedY(xy) * width)] = 0;
 
         if (remaining == 0 || level == 1)
             continue;
@@ -267,15 +257,17 @@ int CEngineImageProcessMaximumFinder::watershedSegment(int width, int height, st
         int end = levelStart[nextLevel] + histogram[nextLevel];
         for (int i = begin; i < begin + count; ++i) {
             const int xy = coordinates[static_cast<std::size_t>(i)];
-            const int x = xy & m_coordinateMask;
-            const int y = (xy & m_coordinateRowMask) >> m_coordinateShift;
+            const int x = PackedX(xy);
+            const int y = PackedY(xy);
             const int offset = x + y * width;
             if (segmentation[static_cast<std::size_t>(offset)] == kArea)
                 continue;
             bool handOver = IsBorder(width, height, x, y);
-            for (int d = 0; d < 8 && !handOver; ++d)
-                handOver = isWithin(width, height, x, y, d) &&
-                           segmentation[static_cast<std::size_t>(offset + m_dirOffset[d])] == 0;
+            if (!handOver)
+                ForEachNeighbour(width, height, offset, [&](int neighbour, int) {
+                    handOver = segmentation[static_cast<std::size_t>(neighbour)] == 0;
+                    return !handOver;
+                });
             if (!handOver)
                 continue;
             coordinates[static_cast<std::size_t>(end++)] = xy;
@@ -321,8 +313,8 @@ int CEngineImageProcessMaximumFinder::processLevel(int width, int height, int pa
     int unchanged = 0;
     for (int i = 0; i < pointCount; ++i) {
         const int xy = coordinates[static_cast<std::size_t>(levelStart + i)];
-        const int x = xy & m_coordinateMask;
-        const int y = (xy & m_coordinateRowMask) >> m_coordinateShift;
+        const int x = PackedX(xy);
+        const int y = PackedY(xy);
         const int offset = x + y * width;
         const int index = AreaNeighbours(segmentation, width, height, x, y);
         if (fateTable[static_cast<std::size_t>(index)] & mask)
