@@ -21,13 +21,18 @@ int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, in
     else if (pixelCount > 0)
         std::memset(m_copy.get(), invert ? 255 : 0, pixelCount);
     m_labelMap.reset(new int[pixelCount]);
-    // kNoLabel is all bits set.
-    std::memset(m_labelMap.get(), 0xFF, pixelCount * sizeof(int));
+    // Foreground waits as kWaiting until its region is flooded, so that one
+    // look at the map tells whether a pixel still has to join; every waiting
+    // pixel has a label when the labelling ends.
+    const unsigned char background = invert ? 255 : 0;
+    for (std::size_t i = 0; i < pixelCount; ++i)
+        m_labelMap[i] = m_copy[i] == background ? kNoLabel : kWaiting;
 
     m_stack.clear();
-    m_pixelCounts.clear();
-    m_bounds.clear();
-    m_touchBorder.clear();
+    m_pixelCounts = decltype(m_pixelCounts)(&m_tableNodes);
+    m_bounds = decltype(m_bounds)(&m_tableNodes);
+    m_touchBorder = decltype(m_touchBorder)(&m_tableNodes);
+    m_tableNodes.release();
     m_regions.clear();
     m_count = 0;
     if (pixelCount == 0) {
@@ -37,13 +42,11 @@ int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, in
 
     m_width = width;
     m_height = height;
-    m_background = invert ? 255 : 0;
-    const unsigned char* mask = m_copy.get();
     const int* labels = m_labelMap.get();
     for (int y = 0; y < height; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         for (int x = 0; x < width; ++x) {
-            if (mask[row + x] == m_background || labels[row + x] != kNoLabel)
+            if (labels[row + x] != kWaiting)
                 continue;
             ++m_count;
             FloodRegion(x, y, m_count, connectivity);
@@ -71,14 +74,13 @@ void CEngineImageProcessLabeling::FloodRegion(int x, int y, int label, int conne
 {
     const int width = m_width;
     const int height = m_height;
-    const unsigned char* mask = m_copy.get();
     int* labels = m_labelMap.get();
     Region region{x, y, 0, x, y, x, y, 0};
 
     // A neighbour joins when it is foreground and still unlabelled; it is
     // labelled when pushed, so no pixel is pushed twice.
-    auto visit = [&](std::size_t at, int nx, int ny) {
-        if (mask[at] != m_background && labels[at] == kNoLabel) {
+    auto visit = [&](std::size_t at, int nx, int ny) __attribute__((always_inline)) {
+        if (labels[at] == kWaiting) {
             labels[at] = label;
             m_stack.emplace_back(nx, ny);
         }

@@ -76,15 +76,16 @@ private:
     int m_count = 0;
     std::list<QPoint> m_seeds;
     std::vector<QPoint> m_stack;
-    // The tables take their nodes from a pool of their own, which keeps them
-    // for the next labelling instead of handing them back to the heap.
-    std::pmr::unsynchronized_pool_resource m_tableNodes;
+    // The tables take their nodes from a store of their own, given back
+    // whole at the next labelling rather than node by node.
+    std::pmr::monotonic_buffer_resource m_tableNodes;
     std::pmr::unordered_map<int, int> m_pixelCounts{&m_tableNodes};
     std::pmr::unordered_map<int, CKyRect> m_bounds{&m_tableNodes};
     std::pmr::unordered_map<int, int> m_touchBorder{&m_tableNodes};
     std::vector<Region> m_regions;
-    // The geometry and background of the labelling in progress.
+    // A foreground pixel that has no label yet, while a labelling runs.
+    static constexpr int kWaiting = -2;
+    // The geometry of the labelling in progress.
     int m_width = 0;
     int m_height = 0;
-    unsigned char m_background = 0;
 };
