@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -195,6 +197,38 @@ TEST(MaximumFinder, BlurOfZeroLeavesThePictureAndInvertFindsDarkSpots)
     EXPECT_EQ(RunOn(dark, 20, 0, 1).maxima, (std::vector<std::pair<int, int>>{{7, 2}}));
     // A blur spreads the spot but keeps its place.
     EXPECT_EQ(RunOn(dark, 5, 1.5, 1).maxima, (std::vector<std::pair<int, int>>{{7, 2}}));
+}
+
+TEST(MaximumFinder, ColourPictureIsReadThroughItsGreyValues)
+{
+    const Picture picture = MaximaPictures::TouchingBlobs(2);
+    CKyImage grey;
+    ToImage(picture, grey);
+    CKyImage colour(grey);
+    ASSERT_TRUE(colour.IncreaseBpp(24));
+    ASSERT_EQ(colour.GetBpp(), 24);
+    CKyPoint3DArray greyMaxima;
+    CKyPoint3DArray colourMaxima;
+    CKyImage greyOutput;
+    CKyImage colourOutput;
+    Finder().Run(grey, 10, 0, 0, greyMaxima, greyOutput);
+    Finder().Run(colour, 10, 0, 0, colourMaxima, colourOutput);
+    EXPECT_GT(greyMaxima.GetCount(), 1);
+    EXPECT_TRUE(greyMaxima == colourMaxima);
+    ASSERT_EQ(greyOutput.GetSize(), colourOutput.GetSize());
+    EXPECT_EQ(std::memcmp(greyOutput.GetBits(0), colourOutput.GetBits(0),
+                          static_cast<std::size_t>(greyOutput.GetEffWidth()) * greyOutput.GetHeight()),
+              0);
+}
+
+TEST(MaximumFinder, RowsBeyondWhatPackedCoordinatesHoldAreRefused)
+{
+    // A width of 65536 packs x into 16 bits, leaving 15 for the row.
+    CKyImage wide(65536, 1, 8);
+    Finder finder;
+    finder.makeDirectionOffsets(wide);
+    std::vector<uint8_t> bytes;
+    EXPECT_THROW(finder.watershedSegment(65536, 32769, bytes), std::length_error);
 }
 
 TEST(MaximumFinder, BorderMaximaCountLikeAnyOther)
