@@ -106,7 +106,12 @@ std::unique_ptr<Package> Package::Open(const std::filesystem::path& file, std::s
     std::unique_ptr<ZipArchive> archive = ZipArchive::Read(file, IsXmlPart, error);
     if (!archive)
         return nullptr;
-    return std::unique_ptr<Package>(new Package(std::move(archive)));
+    std::unique_ptr<Package> package(new Package(std::move(archive)));
+    for (const ZipEntry& entry : package->m_archive->Entries()) {
+        if (entry.kept && !package->Xml(entry.name, error))
+            return nullptr;
+    }
+    return package;
 }
 
 Package::Part* Package::FindPart(std::string_view name)

@@ -22,6 +22,8 @@ inline constexpr const char* kContentTypesPart = "[Content_Types].xml";
 class Package
 {
 public:
+    // Reads the package and parses every XML part, so that a hostile part is
+    // refused before any is used.
     static std::unique_ptr<Package> Open(const std::filesystem::path& file, std::string& error);
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;

@@ -176,8 +176,12 @@ inline std::map<std::string, std::string> MinimalWorkbookParts()
 inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts)
 {
     std::vector<ZipItem> items;
-    for (const auto& [name, data] : parts)
-        items.push_back({name, data});
+    for (const auto& [name, data] : parts) {
+        ZipItem item;
+        item.name = name;
+        item.data = data;
+        items.push_back(std::move(item));
+    }
     return BuildZip(items);
 }
 
