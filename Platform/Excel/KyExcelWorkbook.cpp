@@ -244,14 +244,20 @@ Workbook::Workbook()
 
 Workbook::~Workbook()
 {
-    if (!m_book)
-        return;
+    if (m_book)
+        Discard();
+}
+
+void Workbook::Discard()
+{
     // libxlsxwriter frees a workbook only by writing it: into a temporary file
     // that is removed again.
     std::error_code error;
     const std::filesystem::path folder = std::filesystem::temp_directory_path(error);
     const ReplacementFile abandoned(error ? std::filesystem::path() : folder / "abandoned.xlsx");
+    const std::string reason = m_error;
     Close(abandoned.TemporaryPath());
+    m_error = reason;
 }
 
 Sheet* Workbook::AddSheet(const std::wstring& name)
@@ -315,7 +321,7 @@ bool Workbook::Save(const std::filesystem::path& file)
     ReplacementFile replacement(file);
     if (!replacement.IsCreated()) {
         Fail(replacement.Error());
-        Close(replacement.TemporaryPath());
+        Discard();
         return false;
     }
     if (!Close(replacement.TemporaryPath()))

@@ -125,6 +125,8 @@ private:
     friend class Sheet;
     // Closes the workbook into the given file name.
     bool Close(const std::filesystem::path& file);
+    // Closes the workbook without keeping a file.
+    void Discard();
     void Fail(std::string reason) { m_error = std::move(reason); }
 
     lxw_workbook* m_book = nullptr;
