@@ -14,7 +14,6 @@
 #include <QThread>
 #include <QUrl>
 
-#include <charconv>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
@@ -51,31 +50,22 @@ std::optional<double> NumberOfText(std::wstring_view text)
 {
     std::string ascii;
     ascii.reserve(text.size());
-    std::size_t at = 0;
-    if (!text.empty() && (text.front() == L'+' || text.front() == L'-')) {
-        if (text.front() == L'-')
-            ascii.push_back('-');
-        at = 1;
-    }
     int digits = 0;
     int points = 0;
-    for (; at < text.size(); ++at) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
         const wchar_t c = text[at];
         if (c >= L'0' && c <= L'9')
             ++digits;
         else if (c == L'.')
             ++points;
-        else
+        else if (at != 0 || (c != L'+' && c != L'-'))
             return std::nullopt;
         ascii.push_back(static_cast<char>(c));
     }
     if (digits == 0 || points > 1)
         return std::nullopt;
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
-    if (error != std::errc() || end != ascii.data() + ascii.size())
-        return std::nullopt;
-    return value;
+    // Beyond the range of a double it stays text.
+    return KyText::ParseDouble(std::string_view(ascii));
 }
 
 bool WriteCellText(KyExcel::Sheet& sheet, int row, int column, const std::wstring& text,

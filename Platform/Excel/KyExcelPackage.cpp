@@ -73,6 +73,18 @@ std::string ResolveTarget(std::string_view sourceFolder, std::string_view target
     return resolved;
 }
 
+// The Default or Override entry of the content types whose attribute names
+// the extension or part.
+pugi::xml_node ContentTypeEntry(const pugi::xml_node& root, std::string_view kind, const char* attribute,
+                                std::string_view value)
+{
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (Xml::LocalName(node) == kind && SameName(node.attribute(attribute).value(), value))
+            return node;
+    }
+    return {};
+}
+
 constexpr const char* kEmptyRelationships =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
@@ -288,16 +300,13 @@ bool Package::SetContentType(std::string_view part, std::string_view contentType
         return false;
     pugi::xml_node root = types->document_element();
     const std::string partName = "/" + std::string(part);
-    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-        if (Xml::LocalName(node) == "Override" && SameName(node.attribute("PartName").value(), partName)) {
-            node.attribute("ContentType").set_value(std::string(contentType).c_str());
-            Changed(kContentTypesPart);
-            return true;
-        }
+    pugi::xml_node node = ContentTypeEntry(root, "Override", "PartName", partName);
+    if (!node) {
+        node = root.append_child(Xml::NameLike(root, "Override").c_str());
+        node.append_attribute("PartName").set_value(partName.c_str());
+        node.append_attribute("ContentType");
     }
-    pugi::xml_node node = root.append_child(Xml::NameLike(root, "Override").c_str());
-    node.append_attribute("PartName").set_value(partName.c_str());
-    node.append_attribute("ContentType").set_value(std::string(contentType).c_str());
+    node.attribute("ContentType").set_value(std::string(contentType).c_str());
     Changed(kContentTypesPart);
     return true;
 }
@@ -308,10 +317,8 @@ bool Package::EnsureDefaultContentType(std::string_view extension, std::string_v
     if (!types)
         return false;
     pugi::xml_node root = types->document_element();
-    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
-        if (Xml::LocalName(node) == "Default" && SameName(node.attribute("Extension").value(), extension))
-            return true;
-    }
+    if (ContentTypeEntry(root, "Default", "Extension", extension))
+        return true;
     // Defaults come before overrides.
     pugi::xml_node first = root.first_child();
     pugi::xml_node node = first ? root.insert_child_before(Xml::NameLike(root, "Default").c_str(), first)
@@ -329,13 +336,9 @@ bool Package::RemoveContentType(std::string_view part, std::string& error)
         return false;
     pugi::xml_node root = types->document_element();
     const std::string partName = "/" + std::string(part);
-    for (pugi::xml_node node = root.first_child(); node;) {
-        pugi::xml_node next = node.next_sibling();
-        if (Xml::LocalName(node) == "Override" && SameName(node.attribute("PartName").value(), partName)) {
-            root.remove_child(node);
-            Changed(kContentTypesPart);
-        }
-        node = next;
+    while (pugi::xml_node node = ContentTypeEntry(root, "Override", "PartName", partName)) {
+        root.remove_child(node);
+        Changed(kContentTypesPart);
     }
     return true;
 }

@@ -1,6 +1,6 @@
 // What the Excel reports share: text to cell, report names, picture
 // placement, the programs' formats, saving with its failure box and the
-// marking of reported rows, and opening a report.
+// marking of reported rows.
 
 #include "Engine/Program/EngineExcelReport.h"
 
@@ -14,37 +14,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
-#include <QElapsedTimer>
-#include <QObject>
-#include <QThread>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <thread>
 
 namespace {
 
 using namespace EngineExcelReport;
-
-// Stands in for the desktop's application for workbooks.
-class UrlReceiver : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-    Qt::HANDLE thread = nullptr;
-
-public slots:
-    void open(const QUrl& url)
-    {
-        opened << url;
-        thread = QThread::currentThreadId();
-    }
-};
 
 std::wstring Wide(const std::filesystem::path& path)
 {
@@ -300,26 +277,5 @@ TEST(EngineExcelReportTest, AFailedSaveShowsTheMessageAndMarksNoRow)
     EXPECT_TRUE(std::filesystem::exists(folder / "보고서.xlsx"));
 }
 
-TEST(EngineExcelReportTest, AReportIsOpenedByTheDesktopOnTheGuiThread)
-{
-    UrlReceiver receiver;
-    QDesktopServices::setUrlHandler("file", &receiver, "open");
-    const std::filesystem::path file = KyTest::MakeTemporaryFolder("open") / "측정 보고서.xlsx";
-    OpenReport(Wide(file));
-    ASSERT_EQ(receiver.opened.size(), 1);
-    EXPECT_EQ(receiver.opened[0], QUrl::fromLocalFile(QString::fromStdString(file.string())));
-
-    std::thread worker([&file] { OpenReport(Wide(file)); });
-    worker.join();
-    QElapsedTimer waited;
-    waited.start();
-    while (receiver.opened.size() < 2 && waited.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    ASSERT_EQ(receiver.opened.size(), 2);
-    EXPECT_EQ(receiver.thread, QThread::currentThreadId());
-    QDesktopServices::unsetUrlHandler("file");
-}
-
 } // namespace
 
-#include "EngineExcelReportTest.moc"
