@@ -8,22 +8,12 @@
 
 #include <string>
 #include <tuple>
-#include <type_traits>
 
 BOOST_CLASS_VERSION(CEngineDrawOverlayProperties, 1)
 
 namespace {
 
 const D3DCOLORVALUE kPaleGreen = KyColorFromRgb(152, 251, 152, 1.0f);
-
-template <class Archive, class Field>
-void SerializeField(Archive& ar, Field& field)
-{
-    if constexpr (std::is_same_v<Field, std::wstring>)
-        KyArchive::SerializeString(ar, field);
-    else
-        ar & field;
-}
 
 } // namespace
 
@@ -153,7 +143,7 @@ void CEngineDrawOverlayProperties::serialize(Archive& ar, const unsigned int ver
 {
     if (version < 1)
         return;
-    std::apply([&ar](auto&... field) { (SerializeField(ar, field), ...); }, Fields(*this));
+    std::apply([&ar](auto&... field) { (KyArchive::SerializeField(ar, field), ...); }, Fields(*this));
 }
 
 int CEngineDrawOverlayProperties::WriteProperty(const wchar_t* name) const

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <vector>
 
@@ -180,6 +181,17 @@ void SerializeString(Archive& ar, std::wstring& text)
         ar >> wrapper;
         text = std::move(wrapper.text);
     }
+}
+
+// One field of a settings record: texts through the string wrapper, every
+// other field as it stands.
+template <class Archive, class Field>
+void SerializeField(Archive& ar, Field& field)
+{
+    if constexpr (std::is_same_v<Field, std::wstring>)
+        SerializeString(ar, field);
+    else
+        ar & field;
 }
 
 } // namespace KyArchive
