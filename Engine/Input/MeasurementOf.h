@@ -1,0 +1,14 @@
+#pragma once
+// The measurement interface of a drawable, looked up as the measurement and
+// the constructed-measurement managers know it; null for other objects.
+
+#include "Engine/Measure/EngineMeasureCombineManager.h"
+#include "Engine/Measure/EngineMeasureManager.h"
+#include "Engine/Measure/EngineMeasureObjectBase.h"
+
+inline CEngineMeasureObjectBase* MeasurementOf(CEngineDrawObjectBase* object)
+{
+    if (CEngineMeasureObjectBase* measure = CEngineMeasureManager::GetMeasureObjectBase(object))
+        return measure;
+    return CEngineMeasureCombineManager::GetMeasureObjectBase(object);
+}
