@@ -62,6 +62,12 @@ public:
         input.SetImgHeight(imageHeight);
         input.AddObjectManager(&objects);
         draw.AddObjectManager(&input);
+        // A dark frame of the image size: the draw manager renders once it has one.
+        if (imageWidth > 0 && imageHeight > 0) {
+            const int64_t stride = FrameConverter::RowStride(imageWidth, 24);
+            std::vector<unsigned char> frame(static_cast<std::size_t>(stride * imageHeight), 16);
+            draw.UpdateBitmap(imageWidth, imageHeight, 24, frame.data(), 0);
+        }
         show();
     }
     ~HostView() override
