@@ -28,6 +28,14 @@ public:
     std::atomic<int> edgeDetected{0};
     std::atomic<int> step{0};
 
+    // The edge flag and the step of another animation (copies of a tool take
+    // these, never its worker).
+    void CopyState(const EdgeMarkerAnimation& other)
+    {
+        edgeDetected.store(other.edgeDetected.load());
+        step.store(other.step.load());
+    }
+
     // Unless a worker runs, sets the step to 0 and starts one on body (which
     // calls Animate); a worker that has ended is joined first.
     void Run(std::function<void()> body);

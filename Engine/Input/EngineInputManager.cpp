@@ -9,12 +9,8 @@
 #include "Engine/Input/EngineInputObjectBase.h"
 #include "Engine/Input/EngineInputObjectSelector.h"
 #include "Engine/Input/InputViewGeometry.h"
+#include "Engine/Input/MeasurementOf.h"
 #include "Engine/Input/ObjectManagerLock.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
-#include "Engine/Measure/EngineMeasureCombineManager.h"
-#include "Engine/Measure/EngineMeasureManager.h"
-#include "Engine/Measure/EngineMeasureObjectBase.h"
-#include "Engine/Measure/EngineMeasureResultDisplayBase.h"
 #include "Platform/Ui/KyWindowMessage.h"
 
 #include <QWidget>
@@ -54,15 +50,6 @@ bool RemoveOnce(std::vector<CEngineDrawObjectBase*>& list, CEngineDrawObjectBase
         return false;
     list.erase(found);
     return true;
-}
-
-// The result label of an object that carries a measurement; null for others.
-CEngineDrawObjectBase* LabelOf(CEngineDrawObjectBase* object)
-{
-    CEngineMeasureObjectBase* measure = CEngineMeasureManager::GetMeasureObjectBase(object);
-    if (measure == nullptr)
-        measure = CEngineMeasureCombineManager::GetMeasureObjectBase(object);
-    return measure ? measure->GetResultDisplayPtr() : nullptr;
 }
 
 // The tool names of the language library by tool type.
@@ -257,7 +244,7 @@ int CEngineInputManager::ViewPtToDevicePt(QPoint& viewPoint, CKyPoint3D& imagePo
     return 1;
 }
 
-template <typename Handler> void CEngineInputManager::Dispatch(QPoint point, Handler handler)
+void CEngineInputManager::Dispatch(uint32_t flags, QPoint point, MouseHandler handler)
 {
     ObjectManagerLock lock(*this);
     CEngineInputObjectBase* tool = m_selectedTool.load();
@@ -266,56 +253,42 @@ template <typename Handler> void CEngineInputManager::Dispatch(QPoint point, Han
     CKyPoint3D imagePoint;
     if (!ViewPtToDevicePt(point, imagePoint))
         return;
-    handler(*tool, imagePoint, m_zoom.load()->GetZoomRatio());
+    (tool->*handler)(flags, imagePoint, m_zoom.load()->GetZoomRatio());
 }
 
 void CEngineInputManager::OnMouseMove(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnMouseMove(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnMouseMove);
 }
 
 void CEngineInputManager::OnLButtonDown(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnLButtonDown(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnLButtonDown);
 }
 
 void CEngineInputManager::OnLButtonDblClk(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnLButtonDblClk(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnLButtonDblClk);
 }
 
 void CEngineInputManager::OnLButtonUp(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnLButtonUp(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnLButtonUp);
 }
 
 void CEngineInputManager::OnRButtonDown(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnRButtonDown(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnRButtonDown);
 }
 
 void CEngineInputManager::OnRButtonDblClk(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnRButtonDblClk(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnRButtonDblClk);
 }
 
 void CEngineInputManager::OnRButtonUp(uint32_t flags, QPoint point)
 {
-    Dispatch(point, [flags](CEngineInputObjectBase& tool, CKyPoint3D& at, double zoom) {
-        tool.OnRButtonUp(flags, at, zoom);
-    });
+    Dispatch(flags, point, &CEngineInputObjectBase::OnRButtonUp);
 }
 
 void CEngineInputManager::OnKeyDown(uint32_t character, uint32_t repeatCount, uint32_t flags)
@@ -485,7 +458,7 @@ void CEngineInputManager::ObjectsLeave(CEngineObjectManager& manager,
     std::vector<CEngineDrawObjectBase*> gone;
     for (CEngineDrawObjectBase* object : leaving) {
         gone.push_back(object);
-        if (CEngineDrawObjectBase* label = LabelOf(object))
+        if (CEngineDrawObjectBase* label = ResultLabelOf(object))
             gone.push_back(label);
     }
     for (CEngineDrawObjectBase* object : gone) {

@@ -16,6 +16,7 @@
 
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/EngineExport.h"
+#include "Engine/Foundation/KyPoint3D.h"
 
 #include <QPoint>
 #include <QPointer>
@@ -121,8 +122,9 @@ private:
     // Objects left a listed (or once listed) object manager, or it ends.
     void ObjectsLeave(CEngineObjectManager& manager, const std::vector<CEngineDrawObjectBase*>& leaving,
                       bool managerEnds);
-    // Runs a mouse event through the selected tool under the lock.
-    template <typename Handler> void Dispatch(QPoint point, Handler handler);
+    // Runs a mouse event through the selected tool's handler under the lock.
+    using MouseHandler = void (CEngineInputObjectBase::*)(uint32_t flags, CKyPoint3D& point, double zoom);
+    void Dispatch(uint32_t flags, QPoint point, MouseHandler handler);
     void SendToOwner(uint32_t message);
 
     std::shared_ptr<HookGate> m_gate;

@@ -42,8 +42,7 @@ CEngineInputObjectCrosshairs::CEngineInputObjectCrosshairs()
 CEngineInputObjectCrosshairs::CEngineInputObjectCrosshairs(const CEngineInputObjectCrosshairs& other)
     : CEngineInputObjectBase(other)
 {
-    m_animation.edgeDetected.store(other.m_animation.edgeDetected.load());
-    m_animation.step.store(other.m_animation.step.load());
+    m_animation.CopyState(other.m_animation);
 }
 
 CEngineInputObjectCrosshairs& CEngineInputObjectCrosshairs::operator=(const CEngineInputObjectCrosshairs& other)
@@ -51,8 +50,7 @@ CEngineInputObjectCrosshairs& CEngineInputObjectCrosshairs::operator=(const CEng
     if (this == &other)
         return *this;
     CEngineInputObjectBase::operator=(other);
-    m_animation.edgeDetected.store(other.m_animation.edgeDetected.load());
-    m_animation.step.store(other.m_animation.step.load());
+    m_animation.CopyState(other.m_animation);
     return *this;
 }
 

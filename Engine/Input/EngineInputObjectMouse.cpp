@@ -75,8 +75,7 @@ CEngineInputObjectMouse::CEngineInputObjectMouse(const CEngineInputObjectMouse& 
     : CEngineInputObjectBase(other), m_anchor(other.m_anchor), m_anchorSet(other.m_anchorSet),
       m_showCursor(other.m_showCursor)
 {
-    m_animation.edgeDetected.store(other.m_animation.edgeDetected.load());
-    m_animation.step.store(other.m_animation.step.load());
+    m_animation.CopyState(other.m_animation);
 }
 
 CEngineInputObjectMouse& CEngineInputObjectMouse::operator=(const CEngineInputObjectMouse& other)
@@ -87,8 +86,7 @@ CEngineInputObjectMouse& CEngineInputObjectMouse::operator=(const CEngineInputOb
     m_anchor = other.m_anchor;
     m_anchorSet = other.m_anchorSet;
     m_showCursor = other.m_showCursor;
-    m_animation.edgeDetected.store(other.m_animation.edgeDetected.load());
-    m_animation.step.store(other.m_animation.step.load());
+    m_animation.CopyState(other.m_animation);
     return *this;
 }
 

@@ -34,12 +34,6 @@ bool KeyDown(uint32_t key)
     return (KyUi::GetAsyncKeyState(static_cast<int>(key)) & KyUi::kKeyDown) != 0;
 }
 
-CEngineDrawObjectBase* LabelOf(CEngineDrawObjectBase& object)
-{
-    CEngineMeasureObjectBase* measure = MeasurementOf(&object);
-    return measure ? measure->GetResultDisplayPtr() : nullptr;
-}
-
 CKyPoint3DArray Square(const CKyPoint3D& centre, double half)
 {
     CKyPoint3DArray region;
@@ -174,7 +168,7 @@ void CEngineInputObjectSelector::OnLButtonDown(uint32_t, CKyPoint3D& point, doub
             grabbed = &object;
         } else {
             // A label is grabbed only by a vertex, and only when it is selected.
-            CEngineDrawObjectBase* label = LabelOf(object);
+            CEngineDrawObjectBase* label = ResultLabelOf(&object);
             if (label == nullptr)
                 return Visit::Next;
             hit = label->HitTest(box, label->IsSelected());
@@ -232,7 +226,7 @@ void CEngineInputObjectSelector::HoverTest(CKyPoint3DArray& region)
             return Visit::Next;
         }
         input->UnMouseOverDrawObject(&object);
-        if (CEngineDrawObjectBase* label = LabelOf(object)) {
+        if (CEngineDrawObjectBase* label = ResultLabelOf(&object)) {
             const int labelHit = label->HitTest(region, label->IsSelected());
             if (labelHit != CEngineDrawObjectBase::kHitNone) {
                 input->MouseOverDrawObject(label);
