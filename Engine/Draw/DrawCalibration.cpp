@@ -2,6 +2,7 @@
 
 #include "Engine/Measure/EngineCalibrationManager.h"
 
+#include <cmath>
 #include <stdexcept>
 
 namespace {
@@ -52,7 +53,13 @@ double UnitsPerPixel(int width, int height)
     const CEngineCalibrationNode* node = Store().GetCurrentCalibrationNode();
     if (node == nullptr)
         return 1.0;
-    return ConvertUnit(node->GetUPP(width, height), CEngineCalibrationManager::kMicrometre, CurrentUnit());
+    // A node without a usable scale counts as none, as the scale bar takes it:
+    // callers divide by this.
+    const double micrometres = node->GetUPP(width, height);
+    if (!(micrometres > 0.0) || !std::isfinite(micrometres))
+        return 1.0;
+    const double units = ConvertUnit(micrometres, CEngineCalibrationManager::kMicrometre, CurrentUnit());
+    return units > 0.0 && std::isfinite(units) ? units : 1.0;
 }
 
 } // namespace DrawCalibration

@@ -16,7 +16,8 @@ int CurrentUnit();
 // The value converted between two units through micrometres; 1.0 when either
 // unit is pixels, the value itself when both are equal.
 double ConvertUnit(double value, int fromUnit, int toUnit);
-// Current units per image pixel of a frame of that size; 1.0 without an active node.
+// Current units per image pixel of a frame of that size; 1.0 without an active
+// node or when its scale is not positive and finite.
 double UnitsPerPixel(int width, int height);
 // The camera angle of the active calibration set in degrees; 0 without one.
 double ActiveCameraAngle();

@@ -13,9 +13,81 @@
 #include <string>
 #include <unordered_set>
 
-CEngineObjectManager::CEngineObjectManager() = default;
+// The hooks by owner. A call works on a copy of the list taken under the mutex
+// and runs with nothing held, since a hook may wait for a lock that a thread
+// removing objects here holds.
+struct CEngineObjectManager::RemovalHooks
+{
+    std::mutex mutex;
+    std::vector<std::pair<const void*, std::shared_ptr<const RemovalHook>>> hooks;
 
-CEngineObjectManager::~CEngineObjectManager() = default;
+    void Call(CEngineObjectManager& manager, const std::vector<CEngineDrawObjectBase*>& leaving, bool managerEnds)
+    {
+        std::vector<std::shared_ptr<const RemovalHook>> called;
+        {
+            std::lock_guard lock(mutex);
+            for (const auto& [owner, hook] : hooks)
+                called.push_back(hook);
+        }
+        for (const auto& hook : called)
+            (*hook)(manager, leaving, managerEnds);
+    }
+};
+
+CEngineObjectManager::CEngineObjectManager() : m_removalHooks(std::make_unique<RemovalHooks>()) {}
+
+CEngineObjectManager::~CEngineObjectManager()
+{
+    Removal removal;
+    {
+        std::lock_guard lock(m_lock);
+        std::unordered_set<CEngineDrawObjectBase*> seen;
+        for (CEngineDrawObjectBase* object : m_objects)
+            if (object != nullptr && seen.insert(object).second)
+                removal.leaving.push_back(object);
+    }
+    Finish(removal, true);
+}
+
+void CEngineObjectManager::SetRemovalHook(const void* owner, RemovalHook hook)
+{
+    auto shared = std::make_shared<const RemovalHook>(std::move(hook));
+    std::lock_guard lock(m_removalHooks->mutex);
+    for (auto& [holder, held] : m_removalHooks->hooks)
+        if (holder == owner) {
+            held = std::move(shared);
+            return;
+        }
+    m_removalHooks->hooks.emplace_back(owner, std::move(shared));
+}
+
+void CEngineObjectManager::RemoveRemovalHook(const void* owner)
+{
+    std::lock_guard lock(m_removalHooks->mutex);
+    std::erase_if(m_removalHooks->hooks, [owner](const auto& entry) { return entry.first == owner; });
+}
+
+CEngineObjectManager::Removal CEngineObjectManager::TakeAt(int index, int deleteObject)
+{
+    Removal removal;
+    CEngineDrawObjectBase* object = m_objects[static_cast<std::size_t>(index)];
+    const bool heldElsewhere = IsHeldElsewhere(index);
+    m_objects.erase(m_objects.begin() + index);
+    if (object != nullptr && !heldElsewhere) {
+        removal.leaving.push_back(object);
+        if (deleteObject != 0)
+            removal.deleting.push_back(object);
+    }
+    return removal;
+}
+
+void CEngineObjectManager::Finish(const Removal& removal, bool managerEnds)
+{
+    if (!removal.leaving.empty() || managerEnds)
+        m_removalHooks->Call(*this, removal.leaving, managerEnds);
+    for (CEngineDrawObjectBase* object : removal.deleting)
+        delete object;
+}
 
 void CEngineObjectManager::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType)
 {
@@ -48,15 +120,19 @@ int CEngineObjectManager::AddObject(CEngineDrawObjectBase* object)
 
 void CEngineObjectManager::RemoveAll(int deleteObjects)
 {
-    std::lock_guard lock(m_lock);
     std::vector<CEngineDrawObjectBase*> objects;
-    objects.swap(m_objects);
-    if (deleteObjects == 0)
-        return;
-    std::unordered_set<CEngineDrawObjectBase*> deleted;
+    {
+        std::lock_guard lock(m_lock);
+        objects.swap(m_objects);
+    }
+    Removal removal;
+    std::unordered_set<CEngineDrawObjectBase*> seen;
     for (CEngineDrawObjectBase* object : objects)
-        if (object != nullptr && deleted.insert(object).second)
-            delete object;
+        if (object != nullptr && seen.insert(object).second)
+            removal.leaving.push_back(object);
+    if (deleteObjects != 0)
+        removal.deleting = removal.leaving;
+    Finish(removal);
 }
 
 bool CEngineObjectManager::IsHeldElsewhere(int index) const
@@ -70,24 +146,29 @@ bool CEngineObjectManager::IsHeldElsewhere(int index) const
 
 int CEngineObjectManager::RemoveAt(int index, int deleteObject)
 {
-    std::lock_guard lock(m_lock);
-    if (index < 0 || index >= static_cast<int>(m_objects.size()))
-        return 0;
-    CEngineDrawObjectBase* object = m_objects[static_cast<std::size_t>(index)];
-    const bool deleteIt = deleteObject != 0 && !IsHeldElsewhere(index);
-    m_objects.erase(m_objects.begin() + index);
-    if (deleteIt)
-        delete object;
+    Removal removal;
+    {
+        std::lock_guard lock(m_lock);
+        if (index < 0 || index >= static_cast<int>(m_objects.size()))
+            return 0;
+        removal = TakeAt(index, deleteObject);
+    }
+    Finish(removal);
     return 1;
 }
 
 int CEngineObjectManager::RemoveObject(CEngineDrawObjectBase* object, int deleteObject)
 {
-    std::lock_guard lock(m_lock);
-    const auto found = std::find(m_objects.begin(), m_objects.end(), object);
-    if (found == m_objects.end())
-        return 0;
-    return RemoveAt(static_cast<int>(found - m_objects.begin()), deleteObject);
+    Removal removal;
+    {
+        std::lock_guard lock(m_lock);
+        const auto found = std::find(m_objects.begin(), m_objects.end(), object);
+        if (found == m_objects.end())
+            return 0;
+        removal = TakeAt(static_cast<int>(found - m_objects.begin()), deleteObject);
+    }
+    Finish(removal);
+    return 1;
 }
 
 int CEngineObjectManager::GetObjectW(int index, CEngineDrawObjectBase*& object)
@@ -101,12 +182,20 @@ int CEngineObjectManager::GetObjectW(int index, CEngineDrawObjectBase*& object)
 
 int CEngineObjectManager::SetObject(int index, CEngineDrawObjectBase* object)
 {
-    std::lock_guard lock(m_lock);
-    if (index < 0 || index >= static_cast<int>(m_objects.size()))
-        return 0;
-    if (object != nullptr)
-        object->SetParentManager(this);
-    m_objects[static_cast<std::size_t>(index)] = object;
+    Removal removal;
+    {
+        std::lock_guard lock(m_lock);
+        if (index < 0 || index >= static_cast<int>(m_objects.size()))
+            return 0;
+        if (object != nullptr)
+            object->SetParentManager(this);
+        CEngineDrawObjectBase* previous = m_objects[static_cast<std::size_t>(index)];
+        m_objects[static_cast<std::size_t>(index)] = object;
+        if (previous != nullptr && previous != object &&
+            std::find(m_objects.begin(), m_objects.end(), previous) == m_objects.end())
+            removal.leaving.push_back(previous);
+    }
+    Finish(removal);
     return 1;
 }
 

@@ -8,11 +8,15 @@
 // paints; a caller that reads several entries in a row holds Lock/Unlock
 // around them. Lock order: a draw manager's lock before an object manager's.
 // The virtual operations keep a fixed order, since hosts call them through the table.
+// Those who keep pointers to the objects (an input manager's selection) set a
+// removal hook and are told when objects leave, before any is deleted.
 
 #include "Engine/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -76,10 +80,37 @@ public:
     virtual void SetRenderType(int renderType);
     virtual int GetRenderType();
 
+    // Told of the objects that leave the manager: removed (with or without
+    // deletion), replaced by SetObject, or still held when the manager ends
+    // (managerEnds true, also with no objects). Called on the removing thread
+    // after the manager's lock is released (unless that thread holds it through
+    // Lock) and before any of the objects is deleted, so the hook may still read
+    // them; it must not change this manager's hooks of other owners.
+    using RemovalHook = std::function<void(CEngineObjectManager& manager,
+                                           const std::vector<CEngineDrawObjectBase*>& leaving, bool managerEnds)>;
+    // One hook per owner; a second call replaces the owner's hook. A call that
+    // began on another thread before a hook is replaced or removed may still run
+    // it, so an owner that can go while others remove objects guards its hook.
+    void SetRemovalHook(const void* owner, RemovalHook hook);
+    void RemoveRemovalHook(const void* owner);
+
 private:
+    struct RemovalHooks;
+    // What a removal leaves to do once the lock is released.
+    struct Removal
+    {
+        std::vector<CEngineDrawObjectBase*> leaving;
+        std::vector<CEngineDrawObjectBase*> deleting;
+    };
+
     // Whether another entry than the one at index holds the same object; lock held.
     bool IsHeldElsewhere(int index) const;
+    // Takes the entry at index out of the list; lock held.
+    Removal TakeAt(int index, int deleteObject);
+    // Tells the hooks, then deletes; lock released.
+    void Finish(const Removal& removal, bool managerEnds = false);
 
+    std::unique_ptr<RemovalHooks> m_removalHooks;
     std::vector<CEngineDrawObjectBase*> m_objects;
     std::recursive_mutex m_lock;
     // Plain values that any thread may set while the view paints.
