@@ -184,17 +184,12 @@ bool ConvexOutline(const std::vector<PlanarPoint>& points, std::vector<PlanarPoi
 
 } // namespace
 
-std::vector<PlanarPoint> ConvexHullRing(std::vector<PlanarPoint>& points)
+namespace {
+
+// The ring closed, without corners that lie between their neighbours as the
+// cross products round.
+std::vector<PlanarPoint> Closed(const std::vector<PlanarPoint>& ring)
 {
-    std::vector<PlanarPoint> ring;
-    if (points.empty())
-        return ring;
-    ring.reserve(64);
-    if (!ConvexOutline(points, ring) && !Quickhull(points, ring)) {
-        ring.clear();
-        MonotoneChain(points, ring);
-    }
-    // A corner whose neighbours it lies between, as the cross products round.
     std::vector<PlanarPoint> corners;
     corners.reserve(ring.size() + 1);
     for (const PlanarPoint& p : ring) {
@@ -206,6 +201,30 @@ std::vector<PlanarPoint> ConvexHullRing(std::vector<PlanarPoint>& points)
         corners.pop_back();
     corners.push_back(corners.front());
     return corners;
+}
+
+} // namespace
+
+std::vector<PlanarPoint> ConvexHullRing(std::vector<PlanarPoint>& points)
+{
+    std::vector<PlanarPoint> ring;
+    if (points.empty())
+        return ring;
+    ring.reserve(64);
+    if (!ConvexOutline(points, ring) && !Quickhull(points, ring)) {
+        ring.clear();
+        MonotoneChain(points, ring);
+    }
+    return Closed(ring);
+}
+
+std::vector<PlanarPoint> MonotoneChainRing(std::vector<PlanarPoint>& points)
+{
+    std::vector<PlanarPoint> ring;
+    if (points.empty())
+        return ring;
+    MonotoneChain(points, ring);
+    return Closed(ring);
 }
 
 } // namespace KyGeometry

@@ -12,6 +12,8 @@
 // A point that repeats another or lies on an edge between two others (a turn
 // whose cross product is 0) is no corner.
 
+#include "Engine/EngineExport.h"
+
 #include <vector>
 
 namespace KyGeometry {
@@ -25,6 +27,8 @@ struct PlanarPoint
 // The closed ring of the hull of finite points; empty for none, two points
 // for a single point, the two ends and the start again for points on one line.
 // points is reordered.
-std::vector<PlanarPoint> ConvexHullRing(std::vector<PlanarPoint>& points);
+ENGINE_API std::vector<PlanarPoint> ConvexHullRing(std::vector<PlanarPoint>& points);
+// The same ring by the monotone chain alone, the reserve path.
+ENGINE_API std::vector<PlanarPoint> MonotoneChainRing(std::vector<PlanarPoint>& points);
 
 } // namespace KyGeometry

@@ -63,7 +63,7 @@ void* CEngineMeasureObjectArc::DXFExport()
 {
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!FitSpan(centre, radius))
+    if (GetPointCount() < GetCompletionPoints() || !FitSpan(centre, radius))
         return nullptr;
     auto* arc = new CKyDxfArc();
     arc->basePoint = MeasureShape::DxfPoint(*this, centre);

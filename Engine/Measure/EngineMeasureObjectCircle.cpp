@@ -52,7 +52,7 @@ void* CEngineMeasureObjectCircle::DXFExport()
 {
     CKyPoint3D centre;
     double radius = 0.0;
-    if (!ShapeGeometry::FitCircle(m_points, centre, radius))
+    if (GetPointCount() < GetCompletionPoints() || !ShapeGeometry::FitCircle(m_points, centre, radius))
         return nullptr;
     CKyDxfEntity* entity =
         new CKyDxfCircle(MeasureShape::DxfPoint(*this, centre), radius * MeasureShape::DxfScale(*this));

@@ -251,39 +251,23 @@ FeretDiameters FeretSearch::Measure(const CKyPoint3DArray& hull)
     const double areaTolerance = tolerance * ((maxX - minX) + (maxY - minY));
 
     // The longest diameter joins a pair of antipodal points: for each edge, its
-    // two ends with the point farthest from its line, and with the next one
-    // too when the two are (nearly, as the products round) equally far. The
-    // farthest point moves on round the ring with the edge.
+    // two ends with the point farthest from its line, and with every point
+    // (nearly, as the products round) as far. The farthest point moves on
+    // round the ring with the edge.
     LongestPair longest;
     if (m == 2) {
         longest.Offer(p, 0, 1);
     } else if (m > 2) {
-        // Turns of the ring count positive whichever way it runs.
-        double signedArea = 0.0;
-        for (int i = 0; i < m; ++i) {
-            const CKyPoint3D& a = p[i];
-            const CKyPoint3D& b = p[i + 1 == m ? 0 : i + 1];
-            signedArea += (a.x - p[0].x) * (b.y - p[0].y) - (b.x - p[0].x) * (a.y - p[0].y);
-        }
-        const double sense = signedArea < 0.0 ? -1.0 : 1.0;
         const auto next = [m](int i) { return i + 1 == m ? 0 : i + 1; };
-        int farthest = 1;
+        const auto previous = [m](int i) { return i == 0 ? m - 1 : i - 1; };
+        int farthest = 2;
         for (int i = 0; i < m; ++i) {
             const int i1 = next(i);
             const double ex = p[i1].x - p[i].x;
             const double ey = p[i1].y - p[i].y;
-            // How much farther from the edge's line the next point lies, times the edge's length.
-            const auto rise = [&](int j) {
-                const CKyPoint3D& a = p[j];
-                const CKyPoint3D& b = p[next(j)];
-                return sense * (ex * (b.y - a.y) - ey * (b.x - a.x));
-            };
-            // Never an end of the edge itself, from which a nearly straight
-            // turn would not rise.
-            if (farthest == i || farthest == i1)
-                farthest = next(i1);
-            for (int walked = 0; walked < m && rise(farthest) > areaTolerance; ++walked)
-                farthest = next(farthest);
+            // The distance from the edge's line times the edge's length.
+            const auto area = [&](int j) { return std::fabs(ex * (p[j].y - p[i].y) - ey * (p[j].x - p[i].x)); };
+            farthest = Climb(m, farthest, areaTolerance, area);
             const auto offer = [&](int j) {
                 if (j != i)
                     longest.Offer(p, i, j);
@@ -291,10 +275,11 @@ FeretDiameters FeretSearch::Measure(const CKyPoint3DArray& hull)
                     longest.Offer(p, i1, j);
             };
             offer(farthest);
-            for (int j = farthest, walked = 0; walked < m && std::fabs(rise(j)) <= areaTolerance; ++walked) {
-                j = next(j);
+            const double floor = area(farthest) - areaTolerance;
+            for (int j = next(farthest), walked = 1; walked < m && area(j) >= floor; j = next(j), ++walked)
                 offer(j);
-            }
+            for (int j = previous(farthest), walked = 1; walked < m && area(j) >= floor; j = previous(j), ++walked)
+                offer(j);
         }
     }
     FeretDiameters result;
