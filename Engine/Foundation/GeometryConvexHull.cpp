@@ -154,7 +154,8 @@ bool ConvexOutline(const std::vector<PlanarPoint>& points, std::vector<PlanarPoi
         const PlanarPoint& b = points[i + 1 < n ? i + 1 : 0];
         const PlanarPoint& c = points[i + 2 < n ? i + 2 : i + 2 - n];
         const double turn = Cross(a, b, c);
-        if (!(turn != 0.0) || turn * sense < 0.0)
+        // A straight turn, one the other way or one that does not round to a number.
+        if (!(turn > 0.0 || turn < 0.0) || turn * sense < 0.0)
             return false;
         sense = turn;
         const double dx = b.x - a.x;
@@ -181,10 +182,6 @@ bool ConvexOutline(const std::vector<PlanarPoint>& points, std::vector<PlanarPoi
         std::reverse(ring.begin() + 1, ring.end());
     return true;
 }
-
-} // namespace
-
-namespace {
 
 // The ring closed, without corners that lie between their neighbours as the
 // cross products round.

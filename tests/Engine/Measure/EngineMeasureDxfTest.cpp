@@ -36,8 +36,34 @@ void PrintTo(const DxfCase& c, std::ostream* os)
     *os << c.name;
 }
 
+// The frame's calibration, while the test lives, and a 500 x 500 view in it.
 class MeasureDxf : public testing::TestWithParam<DxfCase>
 {
+protected:
+    void SetUp() override
+    {
+        const DxfCase& c = GetParam();
+        if (c.upp > 0)
+            m_calibration.emplace(c.upp, 2, 0.0, c.calibrated, c.calibrated);
+        manager.SetImgWidth(500);
+        manager.SetImgHeight(500);
+        manager.SetLiveVideoView(c.live);
+    }
+    // The manager's objects exported to a file, deleted, and read back.
+    QJsonArray ExportedEntities(const std::string& name)
+    {
+        const auto path = KyTest::MakeTemporaryFolder("measure-dxf") / (name + ".dxf");
+        EXPECT_EQ(manager.DXFExport(path.wstring().c_str()), 1);
+        manager.RemoveAll(1);
+        const QJsonObject drawing = KyTest::DescribeDxf(path);
+        EXPECT_TRUE(drawing["audit_errors"].toArray().isEmpty());
+        return drawing["entities"].toArray();
+    }
+
+    CEngineObjectManager manager;
+
+private:
+    std::optional<DrawTest::ScopedCalibration> m_calibration;
 };
 
 void ExpectCoord(const QJsonValue& value, std::array<double, 3> expected)
@@ -53,13 +79,6 @@ void ExpectCoord(const QJsonValue& value, std::array<double, 3> expected)
 TEST_P(MeasureDxf, PointAndLineReadBackByEzdxf)
 {
     const DxfCase& c = GetParam();
-    std::optional<DrawTest::ScopedCalibration> calibration;
-    if (c.upp > 0)
-        calibration.emplace(c.upp, 2, 0.0, c.calibrated, c.calibrated);
-    CEngineObjectManager manager;
-    manager.SetImgWidth(500);
-    manager.SetImgHeight(500);
-    manager.SetLiveVideoView(c.live);
     manager.AddObject(
         MeasureTest::Make<CEngineMeasureObjectPoint>({{10, 20, 500}, {30, 40, 700}}, &manager).release());
     manager.AddObject(
@@ -67,12 +86,7 @@ TEST_P(MeasureDxf, PointAndLineReadBackByEzdxf)
     // Not complete: not asked.
     manager.AddObject(MeasureTest::Make<CEngineMeasureObjectLine>({{5, 5, 0}}, &manager, false).release());
 
-    const auto path = KyTest::MakeTemporaryFolder("measure-dxf") / "measures.dxf";
-    ASSERT_EQ(manager.DXFExport(path.wstring().c_str()), 1);
-    manager.RemoveAll(1);
-    const QJsonObject drawing = KyTest::DescribeDxf(path);
-    EXPECT_TRUE(drawing["audit_errors"].toArray().isEmpty());
-    const QJsonArray entities = drawing["entities"].toArray();
+    const QJsonArray entities = ExportedEntities("measures");
     ASSERT_EQ(entities.size(), 2);
     const QJsonObject point = entities[0].toObject();
     const QJsonObject line = entities[1].toObject();
@@ -114,13 +128,6 @@ void ExpectOutline(const QJsonObject& entity, std::initializer_list<std::array<d
 TEST_P(MeasureDxf, ShapesReadBackByEzdxf)
 {
     const DxfCase& c = GetParam();
-    std::optional<DrawTest::ScopedCalibration> calibration;
-    if (c.upp > 0)
-        calibration.emplace(c.upp, 2, 0.0, c.calibrated, c.calibrated);
-    CEngineObjectManager manager;
-    manager.SetImgWidth(500);
-    manager.SetImgHeight(500);
-    manager.SetLiveVideoView(c.live);
     using MeasureTest::Make;
     manager.AddObject(Make<CEngineMeasureObjectCircle>({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, &manager).release());
     manager.AddObject(Make<CEngineMeasureObjectArc>({OnTheArc(20), OnTheArc(90), OnTheArc(10)}, &manager).release());
@@ -141,12 +148,7 @@ TEST_P(MeasureDxf, ShapesReadBackByEzdxf)
                           {{0, 0, 0}, {100, 0, 0}, {50, 40, 0}, {0, 20, 0}, {100, 20, 0}}, &manager)
                           .release());
 
-    const auto path = KyTest::MakeTemporaryFolder("measure-dxf") / "shapes.dxf";
-    ASSERT_EQ(manager.DXFExport(path.wstring().c_str()), 1);
-    manager.RemoveAll(1);
-    const QJsonObject drawing = KyTest::DescribeDxf(path);
-    EXPECT_TRUE(drawing["audit_errors"].toArray().isEmpty());
-    const QJsonArray entities = drawing["entities"].toArray();
+    const QJsonArray entities = ExportedEntities("shapes");
     ASSERT_EQ(entities.size(), 6);
     const double s = c.xyScale;
 

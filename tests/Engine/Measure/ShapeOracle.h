@@ -3,13 +3,12 @@
 // circles and finds calliper diameters of point sets
 // (tests/data/Engine/Measure/shape_oracle.py).
 
-#include "tests/Support/TestSupport.h"
+#include "tests/Support/PythonOracle.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -29,17 +28,8 @@ inline QJsonObject MeasureWithNumpy(const QJsonObject& sets)
         return {};
     }
     file.close();
-    QProcess python;
-    const auto script = KyTest::TestDataDir() / "Engine" / "Measure" / "shape_oracle.py";
-    python.start("/usr/bin/python3", {QString::fromStdString(script.string()), QString::fromStdString(input.string())});
-    if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
-        ADD_FAILURE() << "numpy cannot measure " << input << ": " << python.readAllStandardError().toStdString();
-        return {};
-    }
-    const QJsonDocument document = QJsonDocument::fromJson(python.readAllStandardOutput());
-    if (!document.isObject())
-        ADD_FAILURE() << "no results for " << input;
-    return document.object();
+    return KyTest::RunPythonOracle(std::filesystem::path("Engine") / "Measure" / "shape_oracle.py",
+                                   {QString::fromStdString(input.string())}, "numpy measuring " + input.string());
 }
 
 } // namespace MeasureTest
