@@ -117,6 +117,22 @@ TEST(EngineMeasureObjectRectangleTest, TheLabelHangsOffTheFivePoints)
     EXPECT_NEAR(LabelPoint(*balanced, 1).y, -2.0, 1e-9);
 }
 
+// Five points on one line give four corners, two by two on one spot: a
+// rectangle of no height whose centre is the corners' mean.
+TEST(EngineMeasureObjectRectangleTest, AFlatRectangleTakesTheMeanOfItsCorners)
+{
+    auto rectangle = MakeRectangle({{0, 0, 0}, {100, 0, 0}, {50, 0, 0}, {20, 0, 0}, {80, 0, 0}});
+    ASSERT_EQ(rectangle->Completion(), 1);
+    EXPECT_NEAR(Raw(*rectangle, 1), 50.0, 1e-9);
+    EXPECT_NEAR(Raw(*rectangle, 2), 0.0, 1e-9);
+    EXPECT_NEAR(Raw(*rectangle, 11), 120.0, 1e-9);
+    EXPECT_NEAR(Raw(*rectangle, 12), 0.0, 1e-9);
+    EXPECT_NEAR(Raw(*rectangle, 24), 60.0, 1e-9);
+    EXPECT_NEAR(Raw(*rectangle, 25), 0.0, 1e-9);
+    EXPECT_NEAR(LabelPoint(*rectangle, 0).x, 50.0, 1e-9);
+    EXPECT_NEAR(LabelPoint(*rectangle, 0).y, 0.0, 1e-9);
+}
+
 // Points whose side lines do not give four corners make no rectangle: nothing
 // is computed, stored or exported.
 TEST(EngineMeasureObjectRectangleTest, WithoutFourCornersThereIsNoRectangle)
