@@ -178,12 +178,8 @@ int CEngineDrawObjectArc::HitTest(CKyPoint3DArray& region, int pointMode)
     return crossed ? kHitWhole : kHitNone;
 }
 
-int CEngineDrawObjectArc::Completion()
+int CEngineDrawObjectArc::FitSpan(CKyPoint3D& centre, double& radius)
 {
-    if (GetPointCount() < GetCompletionPoints())
-        return 0;
-    CKyPoint3D centre;
-    double radius = 0.0;
     if (!ShapeGeometry::FitCircle(m_points, centre, radius))
         return 0;
     std::vector<double> angles;
@@ -193,6 +189,17 @@ int CEngineDrawObjectArc::Completion()
     m_largestGap = span.gap;
     m_startAngle = span.start;
     m_endAngle = span.end;
+    return 1;
+}
+
+int CEngineDrawObjectArc::Completion()
+{
+    if (GetPointCount() < GetCompletionPoints())
+        return 0;
+    CKyPoint3D centre;
+    double radius = 0.0;
+    if (!FitSpan(centre, radius))
+        return 0;
     if (GetStatus() != kStatusMovingVertex)
         SetStatus(kStatusComplete);
     return 1;

@@ -40,6 +40,11 @@ public:
     // Ascending order of angles: 0 equal, 1 first greater, -1 otherwise.
     static int PtAngleSorter(const double* first, const double* second);
 
+    // Fits the circle and stores the largest gap between the points' angles
+    // and the angles on either side of it, as completion does; 0, with
+    // nothing stored, when no circle fits.
+    int FitSpan(CKyPoint3D& centre, double& radius);
+
 private:
     double m_largestGap = 0.0;
     double m_startAngle = 0.0;

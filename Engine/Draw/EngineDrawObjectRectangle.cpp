@@ -25,11 +25,10 @@ CKyPoint3DArray DirectionLine(const CKyPoint3D& point, double radians)
 
 } // namespace
 
-CKyPoint3DArray CEngineDrawObjectRectangle::Corners(const CKyPoint3DArray& p)
+bool CEngineDrawObjectRectangle::SidesOf(const CKyPoint3DArray& p, Sides& sides)
 {
-    CKyPoint3DArray corners;
     if (p.GetCount() != kPointCount)
-        return corners;
+        return false;
     const CEngineArithmeticGeometry geometry;
     const CKyPoint3DArray base = ShapeGeometry::Pair(p[0], p[1]);
     double distance = geometry.GetLineToPointPerpendicularDistance(base, p[2]);
@@ -51,11 +50,27 @@ CKyPoint3DArray CEngineDrawObjectRectangle::Corners(const CKyPoint3DArray& p)
     const double theta = geometry.GetLineAngle(base);
     const double degrees = theta * 180.0 / std::numbers::pi;
     const double perpendicular = (degrees + 90.0) * std::numbers::pi / 180.0;
-    const CKyPoint3DArray oppositeSide = DirectionLine(opposite, theta);
-    const CKyPoint3DArray end1 = DirectionLine(side1, perpendicular);
-    const CKyPoint3DArray end2 = DirectionLine(side2, perpendicular);
-    const CKyPoint3DArray* pairs[4][2] = {{&base, &end1}, {&oppositeSide, &end1}, {&oppositeSide, &end2},
-                                          {&base, &end2}};
+    sides.base = base;
+    sides.opposite = DirectionLine(opposite, theta);
+    sides.first = DirectionLine(side1, perpendicular);
+    sides.second = DirectionLine(side2, perpendicular);
+    sides.oppositePoint = opposite;
+    sides.firstPoint = side1;
+    sides.secondPoint = side2;
+    return true;
+}
+
+CKyPoint3DArray CEngineDrawObjectRectangle::Corners(const CKyPoint3DArray& p)
+{
+    CKyPoint3DArray corners;
+    Sides sides;
+    if (!SidesOf(p, sides))
+        return corners;
+    const CEngineArithmeticGeometry geometry;
+    const CKyPoint3DArray* pairs[4][2] = {{&sides.base, &sides.first},
+                                          {&sides.opposite, &sides.first},
+                                          {&sides.opposite, &sides.second},
+                                          {&sides.base, &sides.second}};
     for (const auto& pair : pairs) {
         CKyPoint3D corner;
         if (geometry.GetIntersectionPoint(*pair[0], *pair[1], corner, 0))

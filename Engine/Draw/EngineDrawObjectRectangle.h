@@ -35,6 +35,23 @@ public:
 
     CKyPoint3DArray GetVertex() const { return m_vertex; }
 
+    // The side lines of five points, each a pair of points: the base line
+    // through the first two; the opposite side, parallel to it, through the
+    // one of the other three farthest from it (the earliest of equally far
+    // ones); the first and second end sides, square to the base, through the
+    // remaining two in their order.
+    struct Sides
+    {
+        CKyPoint3DArray base;
+        CKyPoint3DArray opposite;
+        CKyPoint3DArray first;
+        CKyPoint3DArray second;
+        CKyPoint3D oppositePoint;
+        CKyPoint3D firstPoint;
+        CKyPoint3D secondPoint;
+    };
+    // false, with sides untouched, for any number of points but five.
+    static bool SidesOf(const CKyPoint3DArray& points, Sides& sides);
     // The corners of five points, in order: base and first side point,
     // opposite and first side point, opposite and second side point, base and
     // second side point; a pair of lines that does not cross gives none. None

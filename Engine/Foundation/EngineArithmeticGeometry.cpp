@@ -1,13 +1,11 @@
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 
 #include "Engine/Foundation/EngineArithmeticPolynomial.h"
+#include "Engine/Foundation/GeometryConvexHull.h"
 #include "Engine/Foundation/GeometryLineFit.h"
 
 #include "Engine/Foundation/EngineArithmeticCommon.h"
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
-#include <boost/geometry/geometries/polygon.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -1140,9 +1138,11 @@ double CEngineArithmeticGeometry::GetAreaOfPolygon(const CKyPoint3DArray& polygo
     const double ox = polygon[0].x;
     const double oy = polygon[0].y;
     double sum = 0.0;
+    // Each corner with the next, the last with the first.
+    const CKyPoint3D* corners = polygon.GetData();
     for (int k = 0; k < n; ++k) {
-        const CKyPoint3D& p = polygon[k];
-        const CKyPoint3D& q = polygon[(k + 1) % n];
+        const CKyPoint3D& p = corners[k];
+        const CKyPoint3D& q = corners[k + 1 < n ? k + 1 : 0];
         sum += (p.x - ox) * (q.y - oy) - (q.x - ox) * (p.y - oy);
     }
     return std::fabs(sum) / 2.0;
@@ -1158,19 +1158,34 @@ int CEngineArithmeticGeometry::GetCentroidOfPolygon(const CKyPoint3DArray& polyg
     // shifted corners then has a positive x, and its sign tells the
     // orientation.
     const int n = polygon.GetCount();
-    double minX = polygon[0].x;
-    double minY = polygon[0].y;
-    for (const CKyPoint3D& p : polygon) {
-        minX = std::fmin(minX, p.x);
-        minY = std::fmin(minY, p.y);
+    const CKyPoint3D* corners = polygon.GetData();
+    // Without branches, two minima at a time: a coordinate that is not a
+    // number makes the centroid not a number whichever minimum it leaves.
+    double evenX = corners[0].x;
+    double evenY = corners[0].y;
+    double oddX = evenX;
+    double oddY = evenY;
+    int k = 1;
+    for (; k + 1 < n; k += 2) {
+        evenX = std::min(evenX, corners[k].x);
+        evenY = std::min(evenY, corners[k].y);
+        oddX = std::min(oddX, corners[k + 1].x);
+        oddY = std::min(oddY, corners[k + 1].y);
     }
+    for (; k < n; ++k) {
+        evenX = std::min(evenX, corners[k].x);
+        evenY = std::min(evenY, corners[k].y);
+    }
+    const double smallestX = std::min(evenX, oddX);
+    const double smallestY = std::min(evenY, oddY);
     double sx = 0.0;
     double sy = 0.0;
-    for (int k = 0; k < n; ++k) {
-        const double x0 = polygon[k].x - minX;
-        const double y0 = polygon[k].y - minY;
-        const double x1 = polygon[(k + 1) % n].x - minX;
-        const double y1 = polygon[(k + 1) % n].y - minY;
+    for (k = 0; k < n; ++k) {
+        const CKyPoint3D& next = corners[k + 1 < n ? k + 1 : 0];
+        const double x0 = corners[k].x - smallestX;
+        const double y0 = corners[k].y - smallestY;
+        const double x1 = next.x - smallestX;
+        const double y1 = next.y - smallestY;
         const double cross = x0 * y1 - x1 * y0;
         sx += (x0 + x1) * cross;
         sy += (y0 + y1) * cross;
@@ -1181,7 +1196,7 @@ int CEngineArithmeticGeometry::GetCentroidOfPolygon(const CKyPoint3DArray& polyg
         cx = -cx;
         cy = -cy;
     }
-    centroid.SetPoint(cx + minX, cy + minY, 0.0);
+    centroid.SetPoint(cx + smallestX, cy + smallestY, 0.0);
     return 1;
 }
 
@@ -1203,22 +1218,19 @@ int CEngineArithmeticGeometry::PtInPolygon(const CKyPoint3DArray& polygon, const
 
 void CEngineArithmeticGeometry::GetConvexHull(const CKyPoint3DArray& points, CKyPoint3DArray& hull) const
 {
-    namespace bg = boost::geometry;
-    using Point = bg::model::d2::point_xy<double>;
-    using Polygon = bg::model::polygon<Point>;
-    Polygon cloud;
+    std::vector<KyGeometry::PlanarPoint> planar;
+    planar.reserve(static_cast<size_t>(points.GetCount()));
     for (const CKyPoint3D& p : points) {
         // A coordinate that is not a number has no order to sort by.
         if (std::isfinite(p.x) && std::isfinite(p.y))
-            bg::append(cloud.outer(), Point(p.x, p.y));
+            planar.push_back({p.x, p.y});
     }
-    if (cloud.outer().empty())
+    const std::vector<KyGeometry::PlanarPoint> ring = KyGeometry::ConvexHullRing(planar);
+    if (ring.empty())
         return;
-    Polygon outline;
-    bg::convex_hull(cloud, outline);
-    const auto& ring = outline.outer();
-    for (const Point& p : ring)
-        hull.Add(CKyPoint3D(p.x(), p.y(), 0.0));
-    for (size_t i = ring.size(); i < 4 && !ring.empty(); ++i)
-        hull.Add(CKyPoint3D(ring.front().x(), ring.front().y(), 0.0));
+    hull.Reserve(hull.GetCount() + static_cast<int>(std::max<size_t>(ring.size(), 4)));
+    for (const KyGeometry::PlanarPoint& p : ring)
+        hull.Add(CKyPoint3D(p.x, p.y, 0.0));
+    for (size_t i = ring.size(); i < 4; ++i)
+        hull.Add(CKyPoint3D(ring.front().x, ring.front().y, 0.0));
 }

@@ -193,7 +193,7 @@ public:
     int PtInPolygon(const CKyPoint3DArray& polygon, const CKyPoint3D& point) const;
     // Appends the hull as a closed clockwise ring (y up) from the smallest
     // point by x, then y: along the larger-y chain first, start repeated at the
-    // end, padded with the start to four points. Points that are not finite
-    // are left out.
+    // end, padded with the start to four points. Points that are not finite,
+    // repeated, or on an edge between two others are left out.
     void GetConvexHull(const CKyPoint3DArray& points, CKyPoint3DArray& hull) const;
 };

@@ -135,7 +135,13 @@ void MeasureShape::DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjec
                                    angle);
         return;
     }
-    if (measure.IsVisibleResultValue() != 0)
+    DrawLabel(shape, measure, painter, zoom, origin, angle, renderType);
+}
+
+void MeasureShape::DrawLabel(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, QPainter& painter,
+                             double zoom, const CKyPoint3D& origin, double angle, int renderType)
+{
+    if (shape.GetStatus() == CEngineDrawObjectBase::kStatusComplete && measure.IsVisibleResultValue() != 0)
         measure.GetResultDisplayPtr()->Draw(painter, zoom, origin, angle, renderType);
 }
 
@@ -182,4 +188,18 @@ KyDxfCoord MeasureShape::DxfPoint(const CEngineDrawObjectBase& shape, const CKyP
                                                                CEngineCalibrationManager::kMillimetre)
                    : 1.0;
     return {point.x * scale, -point.y * scale, point.z * zScale};
+}
+
+CKyDxfEntity* MeasureShape::DxfPolyline(const CEngineDrawObjectBase& shape, const CKyPoint3DArray& points,
+                                        bool closed)
+{
+    if (points.GetCount() < 2)
+        return nullptr;
+    auto* polyline = new CKyDxfLwPolyline();
+    for (const CKyPoint3D& point : points) {
+        const KyDxfCoord at = DxfPoint(shape, point);
+        polyline->AddVertex(at.x, at.y);
+    }
+    polyline->flags = closed ? CKyDxfLwPolyline::kClosed : 0;
+    return polyline;
 }

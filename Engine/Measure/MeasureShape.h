@@ -8,17 +8,19 @@
 //   Completion       the draw shape's Completion, then CompleteResults with the
 //                    shape's result types in order and its label anchor
 //   CalcResultValue  the fit, then StoreResult of the type's value
-//   Draw             the draw shape's Draw, then DrawResults
+//   Draw             the draw shape's Draw, then DrawResults (DrawLabel for a
+//                    kind without a live result)
 //   GetBoundRect     Bound of the draw shape's bounds
 //   OffsetPoint      the draw shape's OffsetPoint (which completes again), then
 //                    MoveLabel
 //   AllocateObject   Allocate
-//   DXFExport        entities of DxfPoint and DxfScale
+//   DXFExport        entities of DxfPoint and DxfScale, or DxfPolyline
 // Results are stored in image terms: lengths in pixels, Z in micrometres,
 // angles in degrees counter-clockwise with y up; Y negated in a live-video view.
 
 #include "Engine/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
+#include "Engine/Foundation/KyPoint3DArray.h"
 #include "Engine/Foundation/KyRect.h"
 #include "Engine/Measure/EngineMeasureObjectBase.h"
 #include "Platform/Dxf/KyDxfEntities.h"
@@ -75,6 +77,10 @@ public:
     static void DrawResults(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure,
                             QPainter& painter, double zoom, const CKyPoint3D& origin, double angle,
                             int renderType);
+    // The label alone, once the shape is complete and shows one: for a kind
+    // without a live result.
+    static void DrawLabel(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, QPainter& painter,
+                          double zoom, const CKyPoint3D& origin, double angle, int renderType);
     // The shape's bounds, joined with the label's when the label is shown and complete.
     static CKyRect Bound(const CKyRect& shapeBound, CEngineMeasureObjectBase& measure);
     // After the shape moved all its vertices (index below 0), the label moves
@@ -99,4 +105,8 @@ public:
     // An image point in the frame of the drawing, y up: x and y times
     // DxfScale, y negated; z (micrometres) in millimetres with an active node.
     static KyDxfCoord DxfPoint(const CEngineDrawObjectBase& shape, const CKyPoint3D& point);
+    // A new CKyDxfLwPolyline through the points' x and y in the frame of
+    // DxfPoint, closed when asked; null below two points.
+    static CKyDxfEntity* DxfPolyline(const CEngineDrawObjectBase& shape, const CKyPoint3DArray& points,
+                                     bool closed);
 };
