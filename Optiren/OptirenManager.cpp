@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cwctype>
 #include <mutex>
 
 namespace {
@@ -55,20 +54,6 @@ void AppendFolder(std::wstring& path, const std::wstring& name)
     if (path.empty() || path.back() != L'/')
         path += L'/';
     path += name;
-}
-
-// Folder names that differ only in case are one folder on Windows; here the
-// maker's folder is always spelt one way.
-std::wstring MakerFolderName(const std::wstring& maker)
-{
-    static const std::wstring kMaker = L"Corvane";
-    if (maker.size() != kMaker.size())
-        return maker;
-    for (size_t i = 0; i < maker.size(); ++i) {
-        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
-            return maker;
-    }
-    return kMaker;
 }
 
 // The leading decimal number of a text, 0 when there is none (as the C
@@ -140,7 +125,7 @@ void COptirenManager::SetSolutionName(const std::wstring& solutionName, const st
     std::wstring folder = KyFolders::LocalAppData();
     if (folder.empty())
         return;
-    AppendFolder(folder, MakerFolderName(m_strMakerName));
+    AppendFolder(folder, KyFolders::MakerFolderName(m_strMakerName));
     AppendFolder(folder, m_strSolutionName);
     AppendFolder(folder, kLibraryFolderName);
     KyFolders::CreateFolders(folder);

@@ -3,6 +3,7 @@
 #include "Platform/Text/KyText.h"
 
 #include <QStandardPaths>
+#include <cwctype>
 #include <QString>
 #include <dlfcn.h>
 #include <system_error>
@@ -87,6 +88,18 @@ std::filesystem::path ToPath(const std::wstring& path)
 std::wstring FromPath(const std::filesystem::path& path)
 {
     return KyText::FromUtf8(path.native());
+}
+
+std::wstring MakerFolderName(const std::wstring& maker)
+{
+    static const std::wstring kMaker = L"Corvane";
+    if (maker.size() != kMaker.size())
+        return maker;
+    for (size_t i = 0; i < maker.size(); ++i) {
+        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
+            return maker;
+    }
+    return kMaker;
 }
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name)

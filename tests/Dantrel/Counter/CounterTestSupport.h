@@ -1,0 +1,95 @@
+#pragma once
+// Helpers of the counter tests: a manager whose model set the test can make,
+// the settings archive of a model written as a host's earlier setup left it,
+// and a host callback that records every position report.
+
+#include "Dantrel/CounterDevicePropertiesBase.h"
+#include "Dantrel/CounterSourceManager.h"
+#include "tests/Dantrel/DantrelTestSupport.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace CounterTest {
+
+using DantrelTest::Position;
+
+// The manager of the tests, under the solution "CounterTest" of the maker.
+class Manager : public CCounterSourceManager
+{
+public:
+    Manager() : CCounterSourceManager(L"CounterTest", L"Corvane") {}
+
+    using CCounterSourceManager::AllocateDeviceModuleSet;
+    using CCounterSourceManager::DeviceModuleSet;
+
+    // A new object of the model of that display name; null for none.
+    std::unique_ptr<CCounterDeviceBase> MakeModel(const std::wstring& name)
+    {
+        DeviceModuleSet devices;
+        AllocateDeviceModuleSet(devices);
+        for (auto& device : devices) {
+            if (device && device->GetName() == name)
+                return std::move(device);
+        }
+        return nullptr;
+    }
+
+    // Writes the model's archive: its defaults, changed by the step.
+    void StoreSettings(const std::wstring& name, const std::function<void(CCounterDevicePropertiesBase&)>& change)
+    {
+        auto device = MakeModel(name);
+        ASSERT_TRUE(device) << name;
+        DantrelTest::TestOwner owner(GetAppDataPath());
+        device->SetOwner(&owner);
+        change(*device->GetCounterProperties());
+        ASSERT_EQ(device->SaveProperties((L"Counter\\" + name).c_str()), 1) << name;
+    }
+};
+
+// The host's position callback: records every report.
+class PositionRecorder
+{
+public:
+    CCounterSourceManager::PositionCallback Callback()
+    {
+        return [this](double x, double y, double z, double w, uint32_t mask) {
+            std::lock_guard lock(m_mutex);
+            m_positions.push_back({x, y, z, w, mask});
+            m_changed.notify_all();
+        };
+    }
+    std::vector<Position> Positions() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_positions;
+    }
+    size_t Count() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_positions.size();
+    }
+    bool WaitFor(size_t count, std::chrono::milliseconds timeout) const
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_positions.size() >= count; });
+    }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_positions.clear();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    std::vector<Position> m_positions;
+};
+
+} // namespace CounterTest
