@@ -112,6 +112,8 @@ protected:
 
     // One new object of every model in list order.
     virtual void AllocateDeviceModuleSet(DeviceModuleSet& devices);
+    // Port 1 (index 0) or port 2, for a look at its state.
+    const BufferedAsyncSerial& GetSerialPort(int index) const { return index == 0 ? m_port1 : m_port2; }
 
 private:
     enum Port

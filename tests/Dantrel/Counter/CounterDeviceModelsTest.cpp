@@ -3,7 +3,7 @@
 #include "Dantrel/Counter/CounterDeviceEmulator.h"
 #include "Dantrel/Counter/CounterDeviceModels.h"
 #include "Dantrel/Counter/CounterDeviceNikonSC113.h"
-#include "tests/Dantrel/Counter/CounterTestSupport.h"
+#include "tests/Dantrel/CounterTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <typeindex>

@@ -28,6 +28,7 @@ public:
 
     using CCounterSourceManager::AllocateDeviceModuleSet;
     using CCounterSourceManager::DeviceModuleSet;
+    using CCounterSourceManager::GetSerialPort;
 
     // A new object of the model of that display name; null for none.
     std::unique_ptr<CCounterDeviceBase> MakeModel(const std::wstring& name)
@@ -52,6 +53,17 @@ public:
         ASSERT_EQ(device->SaveProperties((L"Counter\\" + name).c_str()), 1) << name;
     }
 };
+
+// The framing a pseudo-terminal keeps: 8 data bits without parity, the stop
+// bits and everything else as the model's defaults have them, and a short
+// update period so that polls come often.
+inline void PseudoTerminalFraming(CCounterDevicePropertiesBase& p, const std::string& port)
+{
+    p.SetCOMPort(port);
+    p.SetDataBits(8);
+    p.SetParity(CSerialDevicePropertiesBase::kParityNone);
+    p.SetUpdatePeriod(20);
+}
 
 // The host's position callback: records every report.
 class PositionRecorder
