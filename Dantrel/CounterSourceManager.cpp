@@ -156,6 +156,11 @@ CCounterSourceManager::CCounterSourceManager(const wchar_t* solutionName, const 
 
 CCounterSourceManager::~CCounterSourceManager()
 {
+    ShutDown();
+}
+
+void CCounterSourceManager::ShutDown()
+{
     StopPolling();
     {
         std::lock_guard activation(m_activationMutex);

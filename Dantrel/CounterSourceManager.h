@@ -56,7 +56,7 @@ public:
     CCounterSourceManager(const wchar_t* solutionName, const wchar_t* makerName);
     CCounterSourceManager(const CCounterSourceManager&) = delete;
     CCounterSourceManager& operator=(const CCounterSourceManager&) = delete;
-    // Stops the polling threads, closes the ports and deletes the device.
+    // ShutDown.
     ~CCounterSourceManager() override;
 
     // Stores both names; with a solution name, creates "<local app data>/<maker>/
@@ -112,6 +112,11 @@ protected:
 
     // One new object of every model in list order.
     virtual void AllocateDeviceModuleSet(DeviceModuleSet& devices);
+    // Stops the polling threads, closes the ports and deletes the device; once
+    // it returns no thread calls into the manager. The destructor does it; a
+    // manager derived from this one does it first in its own destructor, since
+    // the I/O threads call the virtual UpdatePos until the ports are closed.
+    void ShutDown();
     // Port 1 (index 0) or port 2, for a look at its state.
     const BufferedAsyncSerial& GetSerialPort(int index) const { return index == 0 ? m_port1 : m_port2; }
 

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QPointer>
 #include <QThread>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 
 namespace {
@@ -15,6 +17,8 @@ namespace {
 constexpr int kEmulatorAxes = CCounterDeviceBase::kAxisFlagX | CCounterDeviceBase::kAxisFlagY |
                               CCounterDeviceBase::kAxisFlagZ;
 constexpr int kEmulatorMask = 55; // X, Y, Z, all, poll
+// How long a destruction off the GUI thread waits for a report under way.
+constexpr auto kReportWait = std::chrono::seconds(5);
 
 bool HasGuiThread()
 {
@@ -30,8 +34,9 @@ bool OnGuiThread()
 
 struct CCounterDeviceEmulator::Link
 {
-    // Recursive: a report's host callback may destroy the device on the same thread.
-    std::recursive_mutex mutex;
+    // Held for a few steps only, never while the owner is called.
+    std::mutex mutex;
+    std::condition_variable idle;
     CCounterDeviceEmulator* device = nullptr; // null once the device goes
     QPointer<CCounterDeviceEmulatorDlg> window;
     int reporting = 0; // reports in progress (GUI thread)
@@ -47,8 +52,12 @@ CCounterDeviceEmulator::CCounterDeviceEmulator() : m_link(std::make_shared<Link>
 CCounterDeviceEmulator::~CCounterDeviceEmulator()
 {
     {
-        std::lock_guard lock(m_link->mutex);
+        std::unique_lock lock(m_link->mutex);
         m_link->device = nullptr;
+        // A report on the GUI thread may still be on its way to the owner; on
+        // that thread itself it is a caller further up and needs no waiting.
+        if (!OnGuiThread())
+            m_link->idle.wait_for(lock, kReportWait, [this] { return m_link->reporting == 0; });
     }
     DestroyWindow();
 }
@@ -84,14 +93,19 @@ void CCounterDeviceEmulator::OnActivate()
         if (!link->device || link->window)
             return;
         auto report = [link](double x, double y, double z) {
-            std::lock_guard reportLock(link->mutex);
-            CDantrelManagerDummy* owner = link->device ? link->device->GetOwner() : nullptr;
-            if (!owner)
-                return;
-            ++link->reporting;
+            CDantrelManagerDummy* owner = nullptr;
+            {
+                std::lock_guard reportLock(link->mutex);
+                owner = link->device ? link->device->GetOwner() : nullptr;
+                if (!owner)
+                    return;
+                ++link->reporting;
+            }
             owner->UpdatePos(x, y, z, 0, CDantrelManagerDummy::kAxisX | CDantrelManagerDummy::kAxisY |
                                               CDantrelManagerDummy::kAxisZ);
+            std::lock_guard reportLock(link->mutex);
             --link->reporting;
+            link->idle.notify_all();
         };
         link->window = new CCounterDeviceEmulatorDlg(report, texts);
         link->window->show();

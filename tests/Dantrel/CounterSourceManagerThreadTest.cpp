@@ -305,6 +305,8 @@ TEST_F(CounterSourceManagerThreadTest, ReadingsCallbacksAndSignalsFromSeveralThr
     stop = true;
     for (std::thread& host : hosts)
         host.join();
+    // Once cleared, no call reaches the recorder that is about to go.
+    manager->clearOwnerUpdatePosCallBack();
     for (const Position& p : other.Positions())
         EXPECT_EQ(p, kReading);
 }

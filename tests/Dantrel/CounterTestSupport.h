@@ -25,6 +25,7 @@ class Manager : public CCounterSourceManager
 {
 public:
     Manager() : CCounterSourceManager(L"CounterTest", L"Corvane") {}
+    ~Manager() override { ShutDown(); }
 
     using CCounterSourceManager::AllocateDeviceModuleSet;
     using CCounterSourceManager::DeviceModuleSet;

@@ -201,8 +201,9 @@ protected:
     }
 
     LineInstrumentSimulator instrument{kPort};
-    CounterTest::Manager manager;
+    // Declared before the manager, whose threads report to it until it goes.
     CounterTest::PositionRecorder recorder;
+    CounterTest::Manager manager;
 };
 
 std::string CaseName(const testing::TestParamInfo<ModelCase>& info)
@@ -291,8 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Models, CounterModelsThreadTest, testing::ValuesIn(kMod
 TEST(CounterModelsUnsolicitedThreadTest, TheDevaReportsWhatItSendsUnasked)
 {
     LineInstrumentSimulator instrument{kPort};
-    CounterTest::Manager manager;
+    // Declared before the manager, whose threads report to it until it goes.
     CounterTest::PositionRecorder recorder;
+    CounterTest::Manager manager;
     manager.setOwnerUpdatePosCallBack(recorder.Callback());
     manager.StoreSettings(L"Deva WB-30S", [&](auto& p) { p.SetCOMPort(instrument.PortName()); });
     ASSERT_EQ(manager.ActivateDevice(L"Deva WB-30S"), 1);
@@ -317,8 +319,9 @@ TEST(CounterModelsUnsolicitedThreadTest, TheDevaReportsWhatItSendsUnasked)
 TEST(CounterModelsUnsolicitedThreadTest, TheMuxLeavesTheLinesAfterAShortOneForTheNextArrival)
 {
     LineInstrumentSimulator instrument{kPort};
-    CounterTest::Manager manager;
+    // Declared before the manager, whose threads report to it until it goes.
     CounterTest::PositionRecorder recorder;
+    CounterTest::Manager manager;
     manager.setOwnerUpdatePosCallBack(recorder.Callback());
     manager.StoreSettings(L"Mitutoyo MUX", [&](auto& p) { CounterTest::PseudoTerminalFraming(p, instrument.PortName()); });
     ASSERT_EQ(manager.ActivateDevice(L"Mitutoyo MUX"), 1);
@@ -339,8 +342,9 @@ TEST(CounterModelsSecondPortThreadTest, TheSC113ReadsXAndYOnPortOneAndZOnPortTwo
     LineInstrumentSimulator z{kSecondPort};
     xy.SetReply("QXY", {"1.000,2.000"});
     z.SetReply("QZ", {"3.000"});
-    CounterTest::Manager manager;
+    // Declared before the manager, whose threads report to it until it goes.
     CounterTest::PositionRecorder recorder;
+    CounterTest::Manager manager;
     manager.setOwnerUpdatePosCallBack(recorder.Callback());
     manager.StoreSettings(L"Nikon SC113", [&](auto& p) {
         CounterTest::PseudoTerminalFraming(p, xy.PortName());

@@ -57,7 +57,7 @@ void Move(QWidget& widget, QPoint to, Qt::MouseButtons buttons)
     QApplication::sendEvent(&widget, &move);
 }
 
-class CounterDeviceEmulatorTest : public testing::Test
+class CounterDeviceEmulatorThreadTest : public testing::Test
 {
 protected:
     void SetUp() override
@@ -82,13 +82,14 @@ protected:
         return QTest::qWaitFor([&] { return recorder.Count() >= count; }, 5000);
     }
 
-    CounterTest::Manager manager;
+    // Declared before the manager, whose threads report to it until it goes.
     CounterTest::PositionRecorder recorder;
+    CounterTest::Manager manager;
 };
 
 } // namespace
 
-TEST_F(CounterDeviceEmulatorTest, WithoutStoredSizesTheStageIs100By80)
+TEST_F(CounterDeviceEmulatorThreadTest, WithoutStoredSizesTheStageIs100By80)
 {
     Dlg& window = Activate();
     EXPECT_TRUE(window.isVisible());
@@ -117,7 +118,7 @@ TEST_F(CounterDeviceEmulatorTest, WithoutStoredSizesTheStageIs100By80)
     EXPECT_EQ(view.pixelColor(5, qRound(centre.y())), QColor(218, 65, 65));
 }
 
-TEST_F(CounterDeviceEmulatorTest, StoredSizesOfEightBytesSetTheStage)
+TEST_F(CounterDeviceEmulatorThreadTest, StoredSizesOfEightBytesSetTheStage)
 {
     struct Case
     {
@@ -141,7 +142,7 @@ TEST_F(CounterDeviceEmulatorTest, StoredSizesOfEightBytesSetTheStage)
     }
 }
 
-TEST_F(CounterDeviceEmulatorTest, DraggingTheCrosshairToTheTopLeftCornerReportsTheStagesCorner)
+TEST_F(CounterDeviceEmulatorThreadTest, DraggingTheCrosshairToTheTopLeftCornerReportsTheStagesCorner)
 {
     Dlg& window = Activate();
     const QPoint centre = window.CrosshairCentre().toPoint();
@@ -164,7 +165,7 @@ TEST_F(CounterDeviceEmulatorTest, DraggingTheCrosshairToTheTopLeftCornerReportsT
     EXPECT_EQ(recorder.Positions(), (std::vector<Position>{Position{-50, 40, 0, 0, 7}}));
 }
 
-TEST_F(CounterDeviceEmulatorTest, ARefusedValueIsShownAndTheReportKeepsTheLastValidOne)
+TEST_F(CounterDeviceEmulatorThreadTest, ARefusedValueIsShownAndTheReportKeepsTheLastValidOne)
 {
     Dlg& window = Activate();
     window.Edit(Dlg::kXEditId)->setText(QStringLiteral("5"));
@@ -195,7 +196,7 @@ TEST_F(CounterDeviceEmulatorTest, ARefusedValueIsShownAndTheReportKeepsTheLastVa
     EXPECT_EQ(recorder.Positions().back(), (Position{5, 0, -2.5, 0, 7}));
 }
 
-TEST_F(CounterDeviceEmulatorTest, RapidSpinClicksGiveOneReportAfterTheLast)
+TEST_F(CounterDeviceEmulatorThreadTest, RapidSpinClicksGiveOneReportAfterTheLast)
 {
     Dlg& window = Activate();
     QTimer* timer = window.ReportTimer();
@@ -221,7 +222,7 @@ TEST_F(CounterDeviceEmulatorTest, RapidSpinClicksGiveOneReportAfterTheLast)
     EXPECT_EQ(window.Edit(Dlg::kYEditId)->text(), QStringLiteral("40"));
 }
 
-TEST_F(CounterDeviceEmulatorTest, AStageOfNoWidthDrawsNoCrosshairAndCannotBeDragged)
+TEST_F(CounterDeviceEmulatorThreadTest, AStageOfNoWidthDrawsNoCrosshairAndCannotBeDragged)
 {
     StoreStage(Bytes(0), std::nullopt);
     Dlg& window = Activate();
@@ -234,7 +235,7 @@ TEST_F(CounterDeviceEmulatorTest, AStageOfNoWidthDrawsNoCrosshairAndCannotBeDrag
     EXPECT_EQ(window.m_bDragging, 0);
 }
 
-TEST_F(CounterDeviceEmulatorTest, OnlyItsDeviceClosesTheWindow)
+TEST_F(CounterDeviceEmulatorThreadTest, OnlyItsDeviceClosesTheWindow)
 {
     Dlg& window = Activate();
     QPointer<Dlg> alive(&window);
@@ -253,7 +254,7 @@ TEST_F(CounterDeviceEmulatorTest, OnlyItsDeviceClosesTheWindow)
     EXPECT_FALSE(nextAlive);
 }
 
-TEST_F(CounterDeviceEmulatorTest, AHostThatDeactivatesFromTheReportEndsTheWindowAfterIt)
+TEST_F(CounterDeviceEmulatorThreadTest, AHostThatDeactivatesFromTheReportEndsTheWindowAfterIt)
 {
     Dlg& window = Activate();
     QPointer<Dlg> alive(&window);
@@ -268,7 +269,7 @@ TEST_F(CounterDeviceEmulatorTest, AHostThatDeactivatesFromTheReportEndsTheWindow
     EXPECT_EQ(manager.GetActiveDevice(), nullptr);
 }
 
-TEST_F(CounterDeviceEmulatorTest, AnActivationOffTheGuiThreadMakesTheWindowOnIt)
+TEST_F(CounterDeviceEmulatorThreadTest, AnActivationOffTheGuiThreadMakesTheWindowOnIt)
 {
     std::thread([&] { EXPECT_EQ(manager.ActivateDevice(L"Emulator"), 1); }).join();
     auto* emulator = dynamic_cast<CCounterDeviceEmulator*>(manager.GetActiveDevice());
