@@ -57,13 +57,6 @@ private:
     const CCounterSourceManager* m_previous;
 };
 
-void AppendFolder(std::wstring& path, const std::wstring& name)
-{
-    if (path.empty() || path.back() != L'/')
-        path += L'/';
-    path += name;
-}
-
 std::wstring ArchiveKey(const std::wstring& name)
 {
     return std::wstring(kCounterFolderName) + L"\\" + name;
@@ -178,12 +171,9 @@ void CCounterSourceManager::SetSolutionName(const wchar_t* solutionName, const w
     if (m_strSolutionName.empty())
         return;
     // Without a home for the settings nothing is written anywhere.
-    std::wstring folder = KyFolders::LocalAppData();
+    const std::wstring folder = KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
     if (folder.empty())
         return;
-    AppendFolder(folder, KyFolders::MakerFolderName(m_strMakerName));
-    AppendFolder(folder, m_strSolutionName);
-    AppendFolder(folder, kLibraryFolderName);
     const std::wstring counterFolder = folder + L"/" + kCounterFolderName;
     KyFolders::CreateFolders(counterFolder);
     m_strAppDataPath = folder;

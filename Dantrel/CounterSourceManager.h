@@ -112,6 +112,8 @@ protected:
 
     // One new object of every model in list order.
     virtual void AllocateDeviceModuleSet(DeviceModuleSet& devices);
+    // A new object of the model of that exact display name; null for none.
+    std::unique_ptr<CCounterDeviceBase> CreateModel(const std::wstring& name);
     // Stops the polling threads, closes the ports and deletes the device; once
     // it returns no thread calls into the manager. The destructor does it; a
     // manager derived from this one does it first in its own destructor, since
@@ -128,8 +130,6 @@ private:
         kPortCount
     };
 
-    // The model of that exact display name, none when no model has it.
-    std::unique_ptr<CCounterDeviceBase> CreateModel(const std::wstring& name);
     // Puts the device in place of the active one under both locks (no poll
     // runs meanwhile, none starts on the new one) and deletes the old one.
     void ReplaceDevice(std::unique_ptr<CCounterDeviceBase> device);

@@ -1,6 +1,5 @@
 #include "Dantrel/DantrelPropertyPage.h"
 
-#include "Platform/Ui/KyWindowMessage.h"
 
 DantrelPropertyPage::DantrelPropertyPage(QString title) : m_title(std::move(title)) {}
 
@@ -40,10 +39,15 @@ void DantrelPropertyPage::SetModified(bool modified)
         m_onModified();
 }
 
-intptr_t DantrelPropertyPage::OnMessage(uint32_t /*message*/, uintptr_t /*wParam*/, intptr_t /*lParam*/)
+intptr_t DantrelPropertyPage::OnMessage(uint32_t message, uintptr_t /*wParam*/, intptr_t /*lParam*/)
 {
-    return 0;
+    if (message != kRestoreDefaultsMessage)
+        return 0;
+    OnRestoreDefaults();
+    return 1;
 }
+
+void DantrelPropertyPage::OnRestoreDefaults() {}
 
 bool DantrelPropertyPage::event(QEvent* event)
 {

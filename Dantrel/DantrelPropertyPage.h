@@ -9,6 +9,7 @@
 // back when the sheet goes.
 
 #include "Dantrel/DantrelExport.h"
+#include "Platform/Ui/KyWindowMessage.h"
 
 #include <QString>
 #include <QWidget>
@@ -18,6 +19,10 @@
 class DANTREL_API DantrelPropertyPage : public QWidget
 {
 public:
+    // What the sheet's Default button sends (both parameters 0); the page
+    // answers it with OnRestoreDefaults and the result 1.
+    static constexpr uint32_t kRestoreDefaultsMessage = KyUi::kUserMessage + 1;
+
     explicit DantrelPropertyPage(QString title);
 
     const QString& GetTitle() const { return m_title; }
@@ -45,8 +50,11 @@ public:
 protected:
     // Builds and fills the controls.
     virtual void OnInitDialog() = 0;
-    // A window message; the result goes back to the sender. 0 here.
+    // A window message; the result goes back to the sender. 0 here, and 1 for
+    // kRestoreDefaultsMessage after OnRestoreDefaults.
     virtual intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam);
+    // Puts the model's defaults into its device and the page. Empty here.
+    virtual void OnRestoreDefaults();
 
     bool event(QEvent* event) override;
 

@@ -3,7 +3,6 @@
 #include "Dantrel/CounterDevicePropertiesBase.h"
 #include "Dantrel/DantrelResource.h"
 #include "Dantrel/SerialDeviceBase.h"
-#include "Dantrel/SerialPropertySheet.h"
 #include "Dantrel/SpinButton.h"
 
 #include <QComboBox>
@@ -128,15 +127,7 @@ void CSerialDevicePropPage::OnOK()
     TakeIndex(m_flowControlCombo, m_nFlowControl);
 }
 
-intptr_t CSerialDevicePropPage::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
-{
-    if (message != CSerialPropertySheet::kRestoreDefaultsMessage)
-        return DantrelPropertyPage::OnMessage(message, wParam, lParam);
-    RestoreDefaults();
-    return 1;
-}
-
-void CSerialDevicePropPage::RestoreDefaults()
+void CSerialDevicePropPage::OnRestoreDefaults()
 {
     if (!m_pDevice)
         return;

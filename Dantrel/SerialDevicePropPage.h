@@ -62,15 +62,13 @@ public:
     QComboBox* FlowControlCombo() const { return m_flowControlCombo; }
 
     void OnOK() override;
+    // The model's defaults into the device and the page (Default).
+    void OnRestoreDefaults() override;
 
 protected:
     void OnInitDialog() override;
-    // WM_USER+1: the model's defaults into the device and the page; 1.
-    intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
 private:
-    void RestoreDefaults();
-
     CSerialDeviceBase* m_pDevice;
     bool m_bSecondPort = false;
 

@@ -10,7 +10,7 @@
 // current; the pages it shows are its owner's and stay so.
 
 #include "Dantrel/DantrelExport.h"
-#include "Platform/Ui/KyWindowMessage.h"
+#include "Dantrel/DantrelPropertyPage.h"
 
 #include <QDialog>
 #include <QPixmap>
@@ -19,7 +19,6 @@
 #include <QVector>
 #include <cstdint>
 
-class DantrelPropertyPage;
 class QListWidget;
 class QPushButton;
 class QStackedWidget;
@@ -31,7 +30,7 @@ class DANTREL_API CSerialPropertySheet : public QDialog
 public:
     static constexpr int kDefaultButtonId = 1013;
     // What the Default button sends to the pages (both parameters 0).
-    static constexpr uint32_t kRestoreDefaultsMessage = KyUi::kUserMessage + 1;
+    static constexpr uint32_t kRestoreDefaultsMessage = DantrelPropertyPage::kRestoreDefaultsMessage;
     // The picture of the page icons.
     static constexpr const char* kIconPicture = "1025.png";
 

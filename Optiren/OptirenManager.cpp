@@ -49,13 +49,6 @@ constexpr DeviceFactory kFamilies[] = {
     &MakeDevice<CVideoDeviceEmulator>,
 };
 
-void AppendFolder(std::wstring& path, const std::wstring& name)
-{
-    if (path.empty() || path.back() != L'/')
-        path += L'/';
-    path += name;
-}
-
 // The leading decimal number of a text, 0 when there is none (as the C
 // library's conversion does), kept within int.
 int LeadingInteger(const std::wstring& text)
@@ -122,13 +115,9 @@ void COptirenManager::SetSolutionName(const std::wstring& solutionName, const st
     if (m_strSolutionName.empty())
         return;
     // Without a home for the settings nothing is written anywhere.
-    std::wstring folder = KyFolders::LocalAppData();
+    const std::wstring folder = KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
     if (folder.empty())
         return;
-    AppendFolder(folder, KyFolders::MakerFolderName(m_strMakerName));
-    AppendFolder(folder, m_strSolutionName);
-    AppendFolder(folder, kLibraryFolderName);
-    KyFolders::CreateFolders(folder);
     m_strAppDataPath = folder;
     m_strActivatedFile = folder + L"/" + kActivatedFileName;
 }

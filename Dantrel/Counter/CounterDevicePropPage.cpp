@@ -3,7 +3,6 @@
 #include "Dantrel/CounterDeviceBase.h"
 #include "Dantrel/DantrelResource.h"
 #include "Dantrel/ReplyText.h"
-#include "Dantrel/SerialPropertySheet.h"
 #include "Dantrel/SpinButton.h"
 #include "Platform/Text/KyText.h"
 
@@ -102,15 +101,7 @@ void CCounterDevicePropPage::OnOK()
         m_nUnit = m_unitCombo->currentIndex();
 }
 
-intptr_t CCounterDevicePropPage::OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam)
-{
-    if (message != CSerialPropertySheet::kRestoreDefaultsMessage)
-        return DantrelPropertyPage::OnMessage(message, wParam, lParam);
-    RestoreDefaults();
-    return 1;
-}
-
-void CCounterDevicePropPage::RestoreDefaults()
+void CCounterDevicePropPage::OnRestoreDefaults()
 {
     if (!m_pDevice)
         return;

@@ -46,18 +46,17 @@ public:
     SpinButton* PeriodSpin() const { return m_periodSpin; }
 
     void OnOK() override;
+    // The model's defaults into the device and the page (Default).
+    void OnRestoreDefaults() override;
 
 protected:
     void OnInitDialog() override;
-    // WM_USER+1: the model's defaults into the model and the page; 1.
-    intptr_t OnMessage(uint32_t message, uintptr_t wParam, intptr_t lParam) override;
 
 private:
     // The edit's period in milliseconds, rounded.
     int TypedPeriod() const;
     // One spin step: the upper arrow (a negative step) adds a millisecond.
     bool OnPeriodStep(int delta);
-    void RestoreDefaults();
 
     CCounterDeviceBase* m_pDevice;
     QComboBox* m_unitCombo = nullptr;

@@ -132,11 +132,11 @@ void AddReading(std::vector<Reading>& readings, Number x, Number y, Number z, Nu
 
 // --- One parser per family --------------------------------------------------
 
-void AxisLetterFirst(std::wstring line, std::vector<Reading>& readings)
+LineEnd AxisLetterFirst(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     Trim(line);
     if (line.empty())
-        return;
+        return LineEnd::Next;
     const wchar_t letter = line[0];
     for (const Axis& axis : kAxes) {
         if (axis.letter != letter)
@@ -147,6 +147,7 @@ void AxisLetterFirst(std::wstring line, std::vector<Reading>& readings)
         TrimLeft(line);
         AddAxis(readings, axis.mask, FieldNumber(line), sign);
     }
+    return LineEnd::Next;
 }
 
 bool HoldsRequiredLetters(const std::wstring& line, std::wstring_view letters)
@@ -161,12 +162,12 @@ bool HoldsRequiredLetters(const std::wstring& line, std::wstring_view letters)
     return true;
 }
 
-void ThreeValues(const ReplyRule& rule, std::wstring line, std::vector<Reading>& readings)
+LineEnd ThreeValues(const ReplyRule& rule, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     if (rule.trimBeforeTest)
         Trim(line);
     if (!HoldsRequiredLetters(line, rule.letters))
-        return;
+        return LineEnd::Next;
     RemoveAll(line, rule.removed);
     if (rule.commas == CommaRule::Remove)
         RemoveAll(line, L",");
@@ -200,9 +201,10 @@ void ThreeValues(const ReplyRule& rule, std::wstring line, std::vector<Reading>&
         AddReading(readings, first, TakeField(line), {}, {}, kX | kY);
         break;
     }
+    return LineEnd::Next;
 }
 
-void HeidenhainSegments(std::wstring line, std::vector<Reading>& readings)
+LineEnd HeidenhainSegments(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     Trim(line);
     for (const Axis& axis : kAxes) {
@@ -215,9 +217,10 @@ void HeidenhainSegments(std::wstring line, std::vector<Reading>& readings)
         TrimLeft(line);
         AddAxis(readings, axis.mask, FieldNumber(line), sign);
     }
+    return LineEnd::Next;
 }
 
-void QuadraCheckSegments(std::wstring line, std::vector<Reading>& readings)
+LineEnd QuadraCheckSegments(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     TrimLeft(line);
     for (const Axis& axis : kAxes) {
@@ -227,9 +230,10 @@ void QuadraCheckSegments(std::wstring line, std::vector<Reading>& readings)
         line.erase(0, blank == std::wstring::npos ? 0 : blank + 1);
         AddAxis(readings, axis.mask, FieldNumber(line));
     }
+    return LineEnd::Next;
 }
 
-void RsfSegments(std::wstring line, std::vector<Reading>& readings)
+LineEnd RsfSegments(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     Trim(line);
     for (const Axis& axis : kAxes) {
@@ -239,6 +243,7 @@ void RsfSegments(std::wstring line, std::vector<Reading>& readings)
         TrimLeft(line);
         AddAxis(readings, axis.mask, FieldNumber(line));
     }
+    return LineEnd::Next;
 }
 
 // The text before the first comma, removed with the comma; the whole text
@@ -251,12 +256,12 @@ std::wstring TakeBeforeComma(std::wstring& rest)
     return field;
 }
 
-void OlympusStm6(std::wstring line, std::vector<Reading>& readings)
+LineEnd OlympusStm6(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     static constexpr std::wstring_view kReadTag = L"0 READ:";
     TrimLeft(line);
     if (Holds(line, L"DOUT")) // the echo of the initialisation command
-        return;
+        return LineEnd::Next;
     if (const size_t read = line.find(kReadTag); read != std::wstring::npos) {
         line.erase(read, kReadTag.size());
         Trim(line);
@@ -264,7 +269,7 @@ void OlympusStm6(std::wstring line, std::vector<Reading>& readings)
         const std::wstring y = TakeBeforeComma(line);
         AddReading(readings, ReplyText::ParseNumber(x), ReplyText::ParseNumber(y), ReplyText::ParseNumber(line), {},
                    kX | kY | kZ);
-        return;
+        return LineEnd::Next;
     }
     static constexpr std::array<std::wstring_view, 3> kTags{L"X   =", L"Y   =", L"Z   ="};
     for (size_t i = 0; i < kTags.size(); ++i) {
@@ -280,9 +285,10 @@ void OlympusStm6(std::wstring line, std::vector<Reading>& readings)
         TrimLeft(line);
         AddAxis(readings, kAxes[i].mask, FieldNumber(line), sign);
     }
+    return LineEnd::Next;
 }
 
-LineEnd MitutoyoMux(std::wstring line, std::vector<Reading>& readings)
+LineEnd MitutoyoMux(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     TrimLeft(line);
     if (line.size() < 4)
@@ -313,7 +319,7 @@ Number WholeNumber(std::wstring_view text)
     return static_cast<double>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
-void DevaTags(std::wstring line, std::vector<Reading>& readings)
+LineEnd DevaTags(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     RemoveAll(line, L"+");
     Trim(line);
@@ -332,9 +338,10 @@ void DevaTags(std::wstring line, std::vector<Reading>& readings)
         }
         AddAxis(readings, kAxes[i].mask, WholeNumber(collected));
     }
+    return LineEnd::Next;
 }
 
-void TopCon(std::wstring line, std::vector<Reading>& readings)
+LineEnd TopCon(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     RemoveAll(line, L"= ");
     TrimLeft(line);
@@ -343,23 +350,25 @@ void TopCon(std::wstring line, std::vector<Reading>& readings)
             continue;
         RemoveAll(line, {&axis.letter, 1});
         AddAxis(readings, axis.mask, ReplyText::ParseNumber(line));
-        return;
+        return LineEnd::Next;
     }
+    return LineEnd::Next;
 }
 
-void OlympusStm7(std::wstring line, std::vector<Reading>& readings)
+LineEnd OlympusStm7(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     static constexpr std::wstring_view kPositionTag = L"1XYZ ";
     TrimLeft(line);
     const size_t tag = line.find(kPositionTag);
     if (tag == std::wstring::npos)
-        return;
+        return LineEnd::Next;
     line.erase(tag, kPositionTag.size());
     Trim(line);
     CommasToBlanks(line);
     const Number x = TakeField(line);
     const Number y = TakeField(line);
     AddReading(readings, x, y, ReplyText::ParseNumber(line), {}, kX | kY | kZ);
+    return LineEnd::Next;
 }
 
 // A comma at a position above 0 separates x and y; otherwise the line is z.
@@ -369,7 +378,7 @@ bool HoldsPair(const std::wstring& line, size_t& comma)
     return comma != std::wstring::npos && comma > 0;
 }
 
-LineEnd NikonPair(std::wstring line, std::vector<Reading>& readings)
+LineEnd NikonPair(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     RemoveAll(line, L" \t");
     TrimLeft(line);
@@ -386,7 +395,7 @@ LineEnd NikonPair(std::wstring line, std::vector<Reading>& readings)
     return LineEnd::Next;
 }
 
-LineEnd NikonProjector(std::wstring line, std::vector<Reading>& readings)
+LineEnd NikonProjector(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     if (!Holds(line, L'X') || !Holds(line, L'Y'))
         return LineEnd::Stop;
@@ -399,7 +408,7 @@ LineEnd NikonProjector(std::wstring line, std::vector<Reading>& readings)
     return LineEnd::Next;
 }
 
-LineEnd NikonSc112(std::wstring line, std::vector<Reading>& readings)
+LineEnd NikonSc112(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)
 {
     RemoveAll(line, L" \t");
     TrimLeft(line);
@@ -414,7 +423,7 @@ LineEnd NikonSc112(std::wstring line, std::vector<Reading>& readings)
     return LineEnd::Next;
 }
 
-LineEnd NikonSc113(std::wstring line, std::vector<Reading>& readings, StoredPosition* stored)
+LineEnd NikonSc113(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition* stored)
 {
     RemoveAll(line, L" ");
     if (line.empty())
@@ -444,48 +453,16 @@ LineEnd NikonSc113(std::wstring line, std::vector<Reading>& readings, StoredPosi
 
 LineEnd ParseLine(const ReplyRule& rule, std::wstring line, std::vector<Reading>& readings, StoredPosition* stored)
 {
-    switch (rule.family) {
-    case ReplyFamily::None:
-        break;
-    case ReplyFamily::AxisLetterFirst:
-        AxisLetterFirst(std::move(line), readings);
-        break;
-    case ReplyFamily::ThreeValues:
-        ThreeValues(rule, std::move(line), readings);
-        break;
-    case ReplyFamily::HeidenhainSegments:
-        HeidenhainSegments(std::move(line), readings);
-        break;
-    case ReplyFamily::QuadraCheckSegments:
-        QuadraCheckSegments(std::move(line), readings);
-        break;
-    case ReplyFamily::RsfSegments:
-        RsfSegments(std::move(line), readings);
-        break;
-    case ReplyFamily::OlympusStm6:
-        OlympusStm6(std::move(line), readings);
-        break;
-    case ReplyFamily::MitutoyoMux:
-        return MitutoyoMux(std::move(line), readings);
-    case ReplyFamily::DevaTags:
-        DevaTags(std::move(line), readings);
-        break;
-    case ReplyFamily::TopCon:
-        TopCon(std::move(line), readings);
-        break;
-    case ReplyFamily::OlympusStm7:
-        OlympusStm7(std::move(line), readings);
-        break;
-    case ReplyFamily::NikonPair:
-        return NikonPair(std::move(line), readings);
-    case ReplyFamily::NikonProjector:
-        return NikonProjector(std::move(line), readings);
-    case ReplyFamily::NikonSc112:
-        return NikonSc112(std::move(line), readings);
-    case ReplyFamily::NikonSc113:
-        return NikonSc113(std::move(line), readings, stored);
-    }
-    return LineEnd::Next;
+    using Parser = LineEnd (*)(const ReplyRule&, std::wstring, std::vector<Reading>&, StoredPosition*);
+    // In the order of ReplyFamily.
+    static constexpr Parser kParsers[] = {
+        nullptr,         &AxisLetterFirst, &ThreeValues,  &HeidenhainSegments, &QuadraCheckSegments,
+        &RsfSegments,    &OlympusStm6,     &MitutoyoMux,  &DevaTags,           &TopCon,
+        &OlympusStm7,    &NikonPair,       &NikonProjector, &NikonSc112,       &NikonSc113,
+    };
+    static_assert(std::size(kParsers) == static_cast<size_t>(ReplyFamily::NikonSc113) + 1);
+    const Parser parser = kParsers[static_cast<size_t>(rule.family)];
+    return parser ? parser(rule, std::move(line), readings, stored) : LineEnd::Next;
 }
 
 void ReceiveLines(CCounterDeviceBase& device, BufferedAsyncSerial* port, const ReplyRule& rule,

@@ -26,6 +26,18 @@ std::filesystem::path Executable()
     return error ? std::filesystem::path() : path;
 }
 
+std::wstring MakerFolderName(const std::wstring& maker)
+{
+    static const std::wstring kMaker = L"Corvane";
+    if (maker.size() != kMaker.size())
+        return maker;
+    for (size_t i = 0; i < maker.size(); ++i) {
+        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
+            return maker;
+    }
+    return kMaker;
+}
+
 } // namespace
 
 std::wstring LocalAppData()
@@ -90,16 +102,14 @@ std::wstring FromPath(const std::filesystem::path& path)
     return KyText::FromUtf8(path.native());
 }
 
-std::wstring MakerFolderName(const std::wstring& maker)
+std::wstring LibraryDataFolder(const std::wstring& maker, const std::wstring& solution, const std::wstring& library)
 {
-    static const std::wstring kMaker = L"Corvane";
-    if (maker.size() != kMaker.size())
-        return maker;
-    for (size_t i = 0; i < maker.size(); ++i) {
-        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
-            return maker;
-    }
-    return kMaker;
+    const std::wstring home = LocalAppData();
+    if (home.empty())
+        return {};
+    const std::wstring folder = Join(Join(Join(home, MakerFolderName(maker)), solution), library);
+    CreateFolders(folder);
+    return folder;
 }
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name)

@@ -20,6 +20,28 @@ namespace CounterTest {
 
 using DantrelTest::Position;
 
+// Readings of one axis, of X and Y, and of X, Y and Z.
+inline Position X(double x)
+{
+    return {x, 0, 0, 0, 1};
+}
+inline Position Y(double y)
+{
+    return {0, y, 0, 0, 2};
+}
+inline Position Z(double z)
+{
+    return {0, 0, z, 0, 4};
+}
+inline Position XY(double x, double y)
+{
+    return {x, y, 0, 0, 3};
+}
+inline Position XYZ(double x, double y, double z)
+{
+    return {x, y, z, 0, 7};
+}
+
 // The manager of the tests, under the solution "CounterTest" of the maker.
 class Manager : public CCounterSourceManager
 {
@@ -31,17 +53,7 @@ public:
     using CCounterSourceManager::DeviceModuleSet;
     using CCounterSourceManager::GetSerialPort;
 
-    // A new object of the model of that display name; null for none.
-    std::unique_ptr<CCounterDeviceBase> MakeModel(const std::wstring& name)
-    {
-        DeviceModuleSet devices;
-        AllocateDeviceModuleSet(devices);
-        for (auto& device : devices) {
-            if (device && device->GetName() == name)
-                return std::move(device);
-        }
-        return nullptr;
-    }
+    std::unique_ptr<CCounterDeviceBase> MakeModel(const std::wstring& name) { return CreateModel(name); }
 
     // Writes the model's archive: its defaults, changed by the step.
     void StoreSettings(const std::wstring& name, const std::function<void(CCounterDevicePropertiesBase&)>& change)

@@ -17,6 +17,11 @@
 
 using namespace std::chrono_literals;
 using CounterTest::Position;
+using CounterTest::X;
+using CounterTest::XY;
+using CounterTest::XYZ;
+using CounterTest::Y;
+using CounterTest::Z;
 using DantrelTest::WaitUntil;
 using Fault = LineInstrumentSimulator::Fault;
 using Script = LineInstrumentSimulator::Script;
@@ -54,27 +59,6 @@ struct ModelCase
 void PrintTo(const ModelCase& model, std::ostream* out)
 {
     *out << model.id;
-}
-
-Position X(double x)
-{
-    return {x, 0, 0, 0, 1};
-}
-Position Y(double y)
-{
-    return {0, y, 0, 0, 2};
-}
-Position Z(double z)
-{
-    return {0, 0, z, 0, 4};
-}
-Position XY(double x, double y)
-{
-    return {x, y, 0, 0, 3};
-}
-Position XYZ(double x, double y, double z)
-{
-    return {x, y, z, 0, 7};
 }
 
 const std::vector<std::pair<uint32_t, std::string>> kMitutoyoZeroing{

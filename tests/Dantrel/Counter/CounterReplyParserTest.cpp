@@ -3,6 +3,7 @@
 
 #include "Dantrel/Counter/CounterModelTable.h"
 #include "Dantrel/Counter/CounterReplyParser.h"
+#include "tests/Dantrel/CounterTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -10,15 +11,14 @@
 #include <vector>
 
 using CounterReplyParser::LineEnd;
+using CounterTest::Position;
+using CounterTest::X;
+using CounterTest::XY;
+using CounterTest::XYZ;
+using CounterTest::Y;
+using CounterTest::Z;
 using CounterReplyParser::Reading;
 namespace Models = CounterModelTable;
-
-namespace CounterReplyParser {
-std::ostream& operator<<(std::ostream& out, const Reading& r)
-{
-    return out << "(" << r.x << ", " << r.y << ", " << r.z << ", " << r.w << "; mask " << r.axisMask << ")";
-}
-} // namespace CounterReplyParser
 
 namespace {
 
@@ -26,29 +26,16 @@ struct LineCase
 {
     const Models::Row* model;
     const wchar_t* line;
-    std::vector<Reading> readings;
+    std::vector<Position> readings;
     LineEnd end = LineEnd::Next;
 };
 
-Reading X(double x)
+std::vector<Position> Positions(const std::vector<Reading>& readings)
 {
-    return {x, 0, 0, 0, 1};
-}
-Reading Y(double y)
-{
-    return {0, y, 0, 0, 2};
-}
-Reading Z(double z)
-{
-    return {0, 0, z, 0, 4};
-}
-Reading XY(double x, double y)
-{
-    return {x, y, 0, 0, 3};
-}
-Reading XYZ(double x, double y, double z)
-{
-    return {x, y, z, 0, 7};
+    std::vector<Position> positions;
+    for (const Reading& r : readings)
+        positions.push_back({r.x, r.y, r.z, r.w, r.axisMask});
+    return positions;
 }
 
 void ExpectCases(const std::vector<LineCase>& cases)
@@ -56,7 +43,7 @@ void ExpectCases(const std::vector<LineCase>& cases)
     for (const LineCase& c : cases) {
         std::vector<Reading> readings;
         const LineEnd end = CounterReplyParser::ParseLine(c.model->reply, c.line, readings);
-        EXPECT_EQ(readings, c.readings) << c.model->name << L": \"" << c.line << L"\"";
+        EXPECT_EQ(Positions(readings), c.readings) << c.model->name << L": \"" << c.line << L"\"";
         EXPECT_EQ(end, c.end) << c.model->name << L": \"" << c.line << L"\"";
     }
 }
@@ -73,7 +60,7 @@ TEST(CounterReplyParserTest, ThreeValuesInOneLineFollowEachModelsLettersAndLayou
         {&Models::kMitutoyoKA, L"X+1 Y+2", {}},
         {&Models::kUnionDH, L"X+1.000,Y-2.000,Z+3.000", {XYZ(1, -2, 3)}},
         {&Models::kFutureScience, L"  X: 1.000 Y: 2.000 Z: 3.000 ", {XYZ(1, 2, 3)}},
-        {&Models::kMitutoyoPJA3000, L"X+10.000 Y-5.000 Q+45.5", {{10, -5, 0, 45.5, 11}}},
+        {&Models::kMitutoyoPJA3000, L"X+10.000 Y-5.000 Q+45.5", {Position{10, -5, 0, 45.5, 11}}},
         {&Models::kMitutoyoPJA3000, L"X+10.000 Y-5.000 Z+45.5", {}},
         // The MF reads two axes as well as three; a rest beginning with a blank is y alone.
         {&Models::kMitutoyoMF, L"X+0001.000 Y+0002.000", {XYZ(1, 2, 0)}},
@@ -177,5 +164,5 @@ TEST(CounterReplyParserTest, TheSC113KeepsItsPositionsAcrossLinesAndReportsAllTh
     EXPECT_EQ(CounterReplyParser::ParseLine(rule, L"abc", readings, &stored), LineEnd::Next);
     EXPECT_EQ(CounterReplyParser::ParseLine(rule, L" 4 , 5 ", readings, &stored), LineEnd::Next);
     EXPECT_EQ(CounterReplyParser::ParseLine(rule, L"  ", readings, &stored), LineEnd::Stop);
-    EXPECT_EQ(readings, (std::vector<Reading>{XYZ(1, 2, 0), XYZ(1, 2, 3), XYZ(4, 5, 3)}));
+    EXPECT_EQ(Positions(readings), (std::vector<Position>{XYZ(1, 2, 0), XYZ(1, 2, 3), XYZ(4, 5, 3)}));
 }
