@@ -68,6 +68,7 @@ CSerialPropertySheet::CSerialPropertySheet(const QString& title, int iconWidth, 
     m_cancelButton = buttons->addButton(QDialogButtonBox::Cancel);
     m_applyButton = buttons->addButton(QDialogButtonBox::Apply);
     m_applyButton->setEnabled(false);
+    m_defaultButton->setFixedSize(m_okButton->sizeHint());
 
     // The Default button sits level with OK, as far from the left edge as Apply
     // is from the right edge.

@@ -106,8 +106,9 @@ TEST_F(SerialPropertySheetTest, TheSheetShowsItsPagesWithHeadersAndStoresTheirSe
         EXPECT_GT(sheet.GetHeaderHeight(), 48);
         EXPECT_EQ(sheet.DefaultButton()->text(), QString::fromUtf8("기본값"));
         EXPECT_FALSE(sheet.ApplyButton()->isEnabled());
-        // The Default button stands level with OK.
+        // The Default button stands level with OK, of its size.
         EXPECT_EQ(sheet.DefaultButton()->mapToGlobal(QPoint()).y(), sheet.OkButton()->mapToGlobal(QPoint()).y());
+        EXPECT_EQ(sheet.DefaultButton()->size(), sheet.OkButton()->size());
         EXPECT_EQ(sheet.GetActiveIndex(), 0);
         EXPECT_TRUE(sheet.GetPage(0)->HasWindow());
         EXPECT_FALSE(sheet.GetPage(1)->HasWindow());
