@@ -39,7 +39,7 @@ std::optional<std::wstring> DecodeLine(std::string_view bytes)
     }
 }
 
-double ReadNumber(std::wstring_view text)
+std::optional<double> ParseNumber(std::wstring_view text)
 {
     size_t position = 0;
     while (position < text.size() && IsSpace(text[position]))
@@ -56,7 +56,7 @@ double ReadNumber(std::wstring_view text)
         digits += TakeDigits(text, position, number);
     }
     if (digits == 0)
-        return 0.0;
+        return std::nullopt;
     // An exponent counts only with at least one digit; else the 'e' ends the number.
     if (position < text.size() && (text[position] == L'e' || text[position] == L'E')) {
         size_t exponent = position + 1;
@@ -70,14 +70,22 @@ double ReadNumber(std::wstring_view text)
     double value = 0.0;
     const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (error != std::errc() || end != number.data() + number.size())
-        return 0.0;
+        return std::nullopt;
     return negative ? -value : value;
+}
+
+double ReadNumber(std::wstring_view text)
+{
+    return ParseNumber(text).value_or(0.0);
 }
 
 std::wstring_view FieldBeforeBlank(std::wstring_view text)
 {
-    const size_t blank = text.find(L' ');
-    return blank == std::wstring_view::npos ? std::wstring_view() : text.substr(0, blank);
+    const size_t start = text.find_first_not_of(L' ');
+    if (start == std::wstring_view::npos)
+        return {};
+    text.remove_prefix(start);
+    return text.substr(0, text.find(L' '));
 }
 
 } // namespace ReplyText

@@ -18,12 +18,14 @@ DANTREL_API std::optional<std::wstring> DecodeLine(std::string_view bytes);
 // The number at the start of the text: leading white space skipped, an
 // optional sign, digits with an optional decimal point, an optional exponent,
 // ending at the first character that cannot continue it. No "inf", "nan" or
-// hexadecimal forms; 0 when there is no number, or it lies beyond the range
-// of a double.
+// hexadecimal forms; none when there is no number, or it lies beyond the
+// range of a double.
+DANTREL_API std::optional<double> ParseNumber(std::wstring_view text);
+// The same, 0 when there is none.
 DANTREL_API double ReadNumber(std::wstring_view text);
 
-// The field of a number "up to the first blank": the text before the first
-// blank, empty when the text holds no blank.
+// The field of a number "up to the first blank": its leading blanks skipped,
+// the text up to the next blank, or to the end when no blank follows.
 DANTREL_API std::wstring_view FieldBeforeBlank(std::wstring_view text);
 
 } // namespace ReplyText

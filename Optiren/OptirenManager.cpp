@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <cwctype>
 #include <mutex>
 
 namespace {
@@ -49,27 +48,6 @@ constexpr DeviceFactory kFamilies[] = {
     nullptr,
     &MakeDevice<CVideoDeviceEmulator>,
 };
-
-void AppendFolder(std::wstring& path, const std::wstring& name)
-{
-    if (path.empty() || path.back() != L'/')
-        path += L'/';
-    path += name;
-}
-
-// Folder names that differ only in case are one folder on Windows; here the
-// maker's folder is always spelt one way.
-std::wstring MakerFolderName(const std::wstring& maker)
-{
-    static const std::wstring kMaker = L"Corvane";
-    if (maker.size() != kMaker.size())
-        return maker;
-    for (size_t i = 0; i < maker.size(); ++i) {
-        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
-            return maker;
-    }
-    return kMaker;
-}
 
 // The leading decimal number of a text, 0 when there is none (as the C
 // library's conversion does), kept within int.
@@ -137,13 +115,9 @@ void COptirenManager::SetSolutionName(const std::wstring& solutionName, const st
     if (m_strSolutionName.empty())
         return;
     // Without a home for the settings nothing is written anywhere.
-    std::wstring folder = KyFolders::LocalAppData();
+    const std::wstring folder = KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
     if (folder.empty())
         return;
-    AppendFolder(folder, MakerFolderName(m_strMakerName));
-    AppendFolder(folder, m_strSolutionName);
-    AppendFolder(folder, kLibraryFolderName);
-    KyFolders::CreateFolders(folder);
     m_strAppDataPath = folder;
     m_strActivatedFile = folder + L"/" + kActivatedFileName;
 }

@@ -3,6 +3,7 @@
 #include "Platform/Text/KyText.h"
 
 #include <QStandardPaths>
+#include <cwctype>
 #include <QString>
 #include <dlfcn.h>
 #include <system_error>
@@ -23,6 +24,18 @@ std::filesystem::path Executable()
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : path;
+}
+
+std::wstring MakerFolderName(const std::wstring& maker)
+{
+    static const std::wstring kMaker = L"Corvane";
+    if (maker.size() != kMaker.size())
+        return maker;
+    for (size_t i = 0; i < maker.size(); ++i) {
+        if (std::towlower(maker[i]) != std::towlower(kMaker[i]))
+            return maker;
+    }
+    return kMaker;
 }
 
 } // namespace
@@ -87,6 +100,16 @@ std::filesystem::path ToPath(const std::wstring& path)
 std::wstring FromPath(const std::filesystem::path& path)
 {
     return KyText::FromUtf8(path.native());
+}
+
+std::wstring LibraryDataFolder(const std::wstring& maker, const std::wstring& solution, const std::wstring& library)
+{
+    const std::wstring home = LocalAppData();
+    if (home.empty())
+        return {};
+    const std::wstring folder = Join(Join(Join(home, MakerFolderName(maker)), solution), library);
+    CreateFolders(folder);
+    return folder;
 }
 
 std::wstring Join(const std::wstring& folder, const std::wstring& name)

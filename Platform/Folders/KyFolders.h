@@ -27,6 +27,13 @@ KYPLATFORM_API bool CreateFolders(const std::wstring& folder);
 KYPLATFORM_API std::filesystem::path ToPath(const std::wstring& path);
 KYPLATFORM_API std::wstring FromPath(const std::filesystem::path& path);
 
+// "<local application data>/<maker>/<solution>/<library>", the home of a
+// library's settings, created when missing; empty when the local application
+// data folder is unknown. Folder names that differ only in case are one folder
+// on Windows, so the suite's maker is always spelt "Corvane".
+KYPLATFORM_API std::wstring LibraryDataFolder(const std::wstring& maker, const std::wstring& solution,
+                                              const std::wstring& library);
+
 // Joins two path parts with one '/'.
 KYPLATFORM_API std::wstring Join(const std::wstring& folder, const std::wstring& name);
 

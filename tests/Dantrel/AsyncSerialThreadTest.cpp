@@ -369,12 +369,13 @@ TEST(AsyncSerialThreadTest, WritersRacingCloseAndReopenLeaveAWorkingPort)
     stop = true;
     for (std::thread& writer : writers)
         writer.join();
-    // A close may cut the write in flight; what follows the last opening is whole.
+    // A close may cut the write in flight; what follows the last opening is
+    // whole, though the instrument may read it after the cut piece.
     port.WriteString("LAST\r\n");
     EXPECT_TRUE(WaitUntil(
         [&] {
             auto r = RequestTexts(instrument);
-            return !r.empty() && r.back() == "LAST";
+            return !r.empty() && r.back().ends_with("LAST");
         },
         kWait));
     EXPECT_FALSE(port.ErrorStatus());

@@ -61,10 +61,21 @@ TEST(ReplyTextTest, LinesThatAreNotUtf8AreNoLines)
         EXPECT_FALSE(ReplyText::DecodeLine(bytes).has_value()) << bytes;
 }
 
-TEST(ReplyTextTest, TheFieldUpToTheFirstBlankIsEmptyWithoutABlank)
+TEST(ReplyTextTest, TheFieldUpToTheFirstBlankSkipsLeadingBlanksAndRunsToTheEnd)
 {
     EXPECT_EQ(ReplyText::FieldBeforeBlank(L"-12.3450 MM"), L"-12.3450");
-    EXPECT_EQ(ReplyText::FieldBeforeBlank(L" 5"), L"");
-    EXPECT_EQ(ReplyText::FieldBeforeBlank(L"-12.345"), L"");
-    EXPECT_EQ(ReplyText::ReadNumber(ReplyText::FieldBeforeBlank(L"-12.345")), 0.0);
+    EXPECT_EQ(ReplyText::FieldBeforeBlank(L" 5"), L"5");
+    EXPECT_EQ(ReplyText::FieldBeforeBlank(L"   2.000  Z 0"), L"2.000");
+    EXPECT_EQ(ReplyText::FieldBeforeBlank(L"-12.345"), L"-12.345");
+    EXPECT_EQ(ReplyText::FieldBeforeBlank(L"   "), L"");
+    EXPECT_EQ(ReplyText::FieldBeforeBlank(L""), L"");
+    EXPECT_EQ(ReplyText::ReadNumber(ReplyText::FieldBeforeBlank(L"-12.345")), -12.345);
+}
+
+TEST(ReplyTextTest, ATextWithoutANumberHoldsNone)
+{
+    for (const wchar_t* text : {L"", L"  ", L"-", L"+.", L"X12", L"inf", L"1e400", L"MM"})
+        EXPECT_FALSE(ReplyText::ParseNumber(text).has_value()) << std::wstring(text);
+    EXPECT_EQ(ReplyText::ParseNumber(L"0"), 0.0);
+    EXPECT_EQ(ReplyText::ParseNumber(L" -0.0 MM"), -0.0);
 }

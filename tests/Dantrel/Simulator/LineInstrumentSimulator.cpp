@@ -108,6 +108,12 @@ std::string LineInstrumentSimulator::ReplyOf(const std::vector<std::string>& lin
     return reply;
 }
 
+void LineInstrumentSimulator::SendInTurn(const std::string& bytes, int delayMs)
+{
+    m_lineFreeAt = std::max(std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), m_lineFreeAt);
+    SendAt(bytes, m_lineFreeAt);
+}
+
 void LineInstrumentSimulator::Answer(const std::string& request)
 {
     Script script;
@@ -130,29 +136,29 @@ void LineInstrumentSimulator::Answer(const std::string& request)
     const std::string reply = ReplyOf(lines);
     switch (script.fault) {
     case Fault::None:
-        Send(reply);
+        SendInTurn(reply);
         break;
     case Fault::Silence:
         break;
     case Fault::Late:
-        Send(reply, script.delayMs);
+        SendInTurn(reply, script.delayMs);
         break;
     case Fault::Garbled: {
         std::string garbled;
         for (const std::string& line : lines)
             garbled += Garble(line) + m_replyDelimiter;
-        Send(garbled);
+        SendInTurn(garbled);
         break;
     }
     case Fault::Split:
-        Send(reply.substr(0, reply.size() / 2));
-        Send(reply.substr(reply.size() / 2), script.delayMs);
+        SendInTurn(reply.substr(0, reply.size() / 2));
+        SendInTurn(reply.substr(reply.size() / 2), script.delayMs);
         break;
     case Fault::NoDelimiter:
-        Send(reply.substr(0, reply.size() - std::min(reply.size(), m_replyDelimiter.size())));
+        SendInTurn(reply.substr(0, reply.size() - std::min(reply.size(), m_replyDelimiter.size())));
         break;
     case Fault::Flood:
-        Send(std::string(script.floodBytes, '#') + m_replyDelimiter + reply);
+        SendInTurn(std::string(script.floodBytes, '#') + m_replyDelimiter + reply);
         break;
     case Fault::HangUp:
         HangUpNow();

@@ -92,6 +92,9 @@ public:
 private:
     void TakeInput(const char* bytes, size_t count) override;
     void Answer(const std::string& request);
+    // Schedules a piece of a reply: never before the pieces scheduled so far,
+    // as one instrument on one line answers one request after the other.
+    void SendInTurn(const std::string& bytes, int delayMs = 0);
     std::string ReplyOf(const std::vector<std::string>& lines) const;
 
     const std::string m_requestDelimiter;
@@ -106,4 +109,5 @@ private:
     std::string m_received;
 
     std::string m_input; // simulator thread only
+    std::chrono::steady_clock::time_point m_lineFreeAt; // simulator thread only
 };

@@ -55,8 +55,13 @@ void PseudoTerminalPeer::Stop()
 
 void PseudoTerminalPeer::Send(const std::string& bytes, int delayMs)
 {
+    SendAt(bytes, std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs));
+}
+
+void PseudoTerminalPeer::SendAt(const std::string& bytes, std::chrono::steady_clock::time_point due)
+{
     std::lock_guard lock(m_mutex);
-    Outgoing outgoing{std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs), bytes};
+    Outgoing outgoing{due, bytes};
     const auto place = std::upper_bound(m_outgoing.begin(), m_outgoing.end(), outgoing.due,
                                         [](auto due, const Outgoing& item) { return due < item.due; });
     m_outgoing.insert(place, std::move(outgoing));

@@ -33,6 +33,8 @@ public:
     // Writes bytes to the line from the peer's thread, delayMs from now; bytes
     // due at the same time go out in the order they were scheduled.
     void Send(const std::string& bytes, int delayMs = 0);
+    // The same, due at that time.
+    void SendAt(const std::string& bytes, std::chrono::steady_clock::time_point due);
     // Waits until every scheduled byte has been written; false on time-out.
     bool WaitUntilSent(std::chrono::milliseconds timeout) const;
     // Closes the master: the library's side of the line hangs up.
