@@ -88,7 +88,7 @@ union CEngineImageProcessCombinePDEPTH
 // 0 has a slot of its own, levels 1 .. count + 1 lie in one buffer at their
 // offsets, and size words (T) hold them all. Element (e, x) of level L + 1
 // covers elements 2e - 2 .. 2e - 1, 2x - 2 .. 2x - 1 of level L.
-struct CombinePyramidLevels
+struct ENGINE_API CombinePyramidLevels
 {
     static constexpr int kMaxCount = 25;
     static constexpr int kEntries = kMaxCount + 2;
