@@ -7,10 +7,13 @@
 // swapped out to ".czb" files in "CombineWork" under the work folder; the rule
 // that spreads a step over worker threads (CombineWorkers); the conversion of
 // the result slot into a picture; and the frequency-domain object (m_dft).
-// The combining methods start with PrepareImageBuffer and end with
+// The six combining methods (depth map, pyramid, depth-map and weighted-
+// average stacking, in EngineImageProcessCombine<Family>.cpp) start with
+// PrepareImageBuffer, hold every slot through CombineSlotHold and end with
 // WriteOutputPicture.
 //
-// Slot buffers are (W + 16) x (H + 16) 32-bit words; the pictures sit in the
+// Slot buffers are (W + 16) x (H + 16) 32-bit words, or three pyramids of
+// the padded size when that is more (narrow frames); the pictures sit in the
 // W x H work area, row r at word r x W, centred at the image offset. A work
 // word is blue, green, red and a flag byte (1 a real pixel, 2 empty).
 //
@@ -414,7 +417,15 @@ private:
     void df3(int32_t* values, int width, int height, const int32_t* flags, int32_t* copy) const;
     void ddf3(int32_t* values, const int32_t* flags, int32_t* copy) const;
     int PinChannel(int frame, int shift);
+    int ChannelPyramid(int channel, int frame, int input);
+    int PyramidChannels(int frame, int (CEngineImageProcessCombine::*step)(int, int, int));
+    int PyramidReconstruct(int channel, int outputSlot, bool weighted);
+    int PyramidDepthStack();
+    int PyramidStack(std::vector<CKyImage*>& frames, CKyImage* output, int (CEngineImageProcessCombine::*step)(int),
+                     const std::array<int, 3>& weights, int (CEngineImageProcessCombine::*reconstruct)());
     void ExpandLevel(const int32_t* coarse, int L, int32_t* expanded) const;
+    void ReduceAndDetail(const int32_t* source, int32_t* level, int L, int32_t* coarse, int32_t* copy,
+                         int32_t* scratch, bool squared);
     void SmoothLevel(const int32_t* expanded, int L, int32_t* smoothed) const;
     int PyramidOutput(int redSlot, int greenSlot, int blueSlot, bool weighted);
     int BuildMask(int subMode, int code, void (CEngineImageProcessCombineDFT::*build)(float*));
@@ -423,6 +434,7 @@ private:
     int StoreColourSpectra();
     int FilterColourOut(int outputSlot);
     int RestoreStoredSpectra();
+    int FilterAndOut();
     int EditWith(const EditRange& range);
     int EditView(int command, int subMode, float& parameter);
     int RestoreFilter(const FilterState& state);
@@ -545,4 +557,27 @@ private:
     int m_slot;
     Access m_access;
     void* m_memory;
+};
+
+// The three colour arrays of the frequency-domain steps (slots 105 - 107),
+// held together.
+class CombineColourArrays
+{
+public:
+    CombineColourArrays(CEngineImageProcessCombine& combine, CombineSlotHold::Access access)
+        : m_red(combine, CEngineImageProcessCombine::kSlotDftRed, access),
+          m_green(combine, CEngineImageProcessCombine::kSlotDftGreen, access),
+          m_blue(combine, CEngineImageProcessCombine::kSlotDftBlue, access)
+    {
+    }
+
+    explicit operator bool() const { return m_red && m_green && m_blue; }
+    float* Red() const { return m_red.Floats(); }
+    float* Green() const { return m_green.Floats(); }
+    float* Blue() const { return m_blue.Floats(); }
+
+private:
+    CombineSlotHold m_red;
+    CombineSlotHold m_green;
+    CombineSlotHold m_blue;
 };

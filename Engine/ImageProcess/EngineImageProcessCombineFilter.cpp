@@ -151,12 +151,10 @@ int CEngineImageProcessCombine::RestoreFilter(const FilterState& state)
 
 int CEngineImageProcessCombine::TransformColourIn()
 {
-    CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-    CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-    CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
-    if (!red || !green || !blue)
+    CombineColourArrays arrays(*this, CombineSlotHold::Write);
+    if (!arrays)
         return -4;
-    m_dft.TransformIn(red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+    m_dft.TransformIn(arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     return 1;
 }
 
@@ -181,16 +179,14 @@ int CEngineImageProcessCombine::RestoreStoredSpectra()
 // The colour spectra times the mask, back to pixels in outputSlot.
 int CEngineImageProcessCombine::FilterColourOut(int outputSlot)
 {
-    CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-    CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-    CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
+    CombineColourArrays arrays(*this, CombineSlotHold::Write);
     CombineSlotHold mask(*this, kSlotDftFilter, CombineSlotHold::Read);
     CombineSlotHold out(*this, outputSlot, CombineSlotHold::Write);
-    if (!red || !green || !blue || !mask || !out)
+    if (!arrays || !mask || !out)
         return -4;
-    m_dft.Filter(mask.Floats(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    m_dft.TransformOut(red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    m_dft.Out3(out.Words(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+    m_dft.Filter(mask.Floats(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+    m_dft.TransformOut(arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+    m_dft.Out3(out.Words(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     return 1;
 }
 
@@ -198,17 +194,15 @@ int CEngineImageProcessCombine::filterframe(const uint32_t* frame, uint32_t* out
 {
     if (!Loaded())
         return 0;
-    CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-    CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-    CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
+    CombineColourArrays arrays(*this, CombineSlotHold::Write);
     CombineSlotHold mask(*this, kSlotDftFilter, CombineSlotHold::Read);
-    if (!red || !green || !blue || !mask)
+    if (!arrays || !mask)
         return -4;
-    m_dft.In3(frame, red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    m_dft.TransformIn(red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    m_dft.Filter(mask.Floats(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    m_dft.TransformOut(red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    m_dft.Out3(output, red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+    m_dft.In3(frame, arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+    m_dft.TransformIn(arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+    m_dft.Filter(mask.Floats(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+    m_dft.TransformOut(arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+    m_dft.Out3(output, arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     m_currentCommand = kCommandNone;
     return 1;
 }
@@ -249,19 +243,17 @@ int CEngineImageProcessCombine::FilterStack()
         return 0;
     m_dft.Reset(m_nW, m_nH);
     const auto accumulate = [this](int frame, int mode) {
-        CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-        CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-        CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
-        if (!red || !green || !blue)
+        CombineColourArrays arrays(*this, CombineSlotHold::Write);
+        if (!arrays)
             return -4;
         if (frame < 0) {
-            m_dft.InStack(nullptr, mode, red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+            m_dft.InStack(nullptr, mode, arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
             return 1;
         }
         CombineSlotHold picture(*this, frame, CombineSlotHold::Read);
         if (!picture)
             return -4;
-        m_dft.InStack(picture.Words(), mode, red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+        m_dft.InStack(picture.Words(), mode, arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
         return 1;
     };
     if (const int r = accumulate(-1, 0); r != 1)
@@ -297,12 +289,10 @@ int CEngineImageProcessCombine::dftIn()
         return 0;
     {
         CombineSlotHold frame(*this, m_activeFrame, CombineSlotHold::Read);
-        CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-        CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-        CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
-        if (!frame || !red || !green || !blue)
+        CombineColourArrays arrays(*this, CombineSlotHold::Write);
+        if (!frame || !arrays)
             return -4;
-        m_dft.In3(frame.Words(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+        m_dft.In3(frame.Words(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     }
     return TransformColourIn();
 }
@@ -313,18 +303,16 @@ int CEngineImageProcessCombine::dftOut()
 {
     if (!Loaded())
         return 0;
-    CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-    CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-    CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
+    CombineColourArrays arrays(*this, CombineSlotHold::Write);
     CombineSlotHold out(*this, kSlotOut, CombineSlotHold::Write);
-    if (!red || !green || !blue || !out)
+    if (!arrays || !out)
         return -4;
     if (m_dft.m_colourSpectra) {
-        m_dft.TransformOut(red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-        m_dft.Out3(out.Words(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+        m_dft.TransformOut(arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
+        m_dft.Out3(out.Words(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     } else if (m_dft.m_singleSpectrum) {
-        m_dft.TransformOut1(red.Floats());
-        m_dft.Out1(out.Words(), m_frameCount * 255, red.Floats());
+        m_dft.TransformOut1(arrays.Red());
+        m_dft.Out1(out.Words(), m_frameCount * 255, arrays.Red());
     }
     return 1;
 }
@@ -334,16 +322,14 @@ int CEngineImageProcessCombine::dftOutAgain()
 {
     if (!Loaded())
         return 0;
-    CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Read);
-    CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Read);
-    CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Read);
+    CombineColourArrays arrays(*this, CombineSlotHold::Read);
     CombineSlotHold out(*this, kSlotOut, CombineSlotHold::Write);
-    if (!red || !green || !blue || !out)
+    if (!arrays || !out)
         return -4;
     if (m_dft.m_colourSpectra)
-        m_dft.Out3(out.Words(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+        m_dft.Out3(out.Words(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     if (m_dft.m_singleSpectrum)
-        m_dft.Out1(out.Words(), m_frameCount * 255, red.Floats());
+        m_dft.Out1(out.Words(), m_frameCount * 255, arrays.Red());
     return 1;
 }
 
@@ -525,16 +511,7 @@ int CEngineImageProcessCombine::EditWith(const EditRange& range)
             m_dft.m_singleSpatial = m_dft.m_colourSpatial = 0;
             m_dft.m_colourSpectra = m_dft.m_storedColour;
             m_dft.m_singleSpectrum = m_dft.m_storedSingle;
-            {
-                CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-                CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-                CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
-                CombineSlotHold mask(*this, kSlotDftFilter, CombineSlotHold::Read);
-                if (!red || !green || !blue || !mask)
-                    return -4;
-                m_dft.Filter(mask.Floats(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-            }
-            if (const int r = dftOut(); r != 1)
+            if (const int r = FilterAndOut(); r != 1)
                 return r;
         }
     } else if (m_refresh) {
@@ -585,14 +562,18 @@ int CEngineImageProcessCombine::EditView(int command, int subMode, float& parame
     const bool colour = m_dft.m_colourSpatial != 0;
     m_dft.m_singleSpectrum = m_dft.m_colourSpectra = m_dft.m_singleSpatial = m_dft.m_colourSpatial = 0;
     (colour ? m_dft.m_colourSpectra : m_dft.m_singleSpectrum) = 1;
+    return FilterAndOut();
+}
+
+// The spectra in the arrays times the mask of slot 111, out to slot 100.
+int CEngineImageProcessCombine::FilterAndOut()
+{
     {
-        CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-        CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-        CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
+        CombineColourArrays arrays(*this, CombineSlotHold::Write);
         CombineSlotHold mask(*this, kSlotDftFilter, CombineSlotHold::Read);
-        if (!red || !green || !blue || !mask)
+        if (!arrays || !mask)
             return -4;
-        m_dft.Filter(mask.Floats(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
+        m_dft.Filter(mask.Floats(), arrays.Red(), arrays.Green(), arrays.Blue(), m_monochrome);
     }
     return dftOut();
 }

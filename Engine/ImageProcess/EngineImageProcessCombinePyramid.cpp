@@ -215,42 +215,23 @@ void CEngineImageProcessCombine::SmoothLevel(const int32_t* expanded, int L, int
 
 void CEngineImageProcessCombine::pdecend(int32_t* level, int L, int32_t* next, int32_t* scratch)
 {
-    const int w = m_pyramid.width[L];
-    const int h = m_pyramid.height[L];
-    const int L1 = L + 1;
-    const int w1 = m_pyramid.width[L1];
-    const int lastRow = m_pyramid.LastRow(L1);
-    const int lastColumn = m_pyramid.LastColumn(L1);
-    const int64_t o1 = m_pyramid.offset[L1];
-    const int64_t size = m_pyramid.size;
     psmoothe(level, L, scratch);
-    RunRows(w1, lastRow - 1, [=](int start, int step) {
-        for (int e = 2 + start; e <= lastRow; e += step) {
-            const int32_t* top = scratch + int64_t(2 * e - 2) * w;
-            const int32_t* bottom = top + w;
-            for (int x = 2; x <= lastColumn; ++x) {
-                const int32_t v = (top[2 * x - 2] + top[2 * x - 1] + bottom[2 * x - 2] + bottom[2 * x - 1]) / 4;
-                next[o1 + int64_t(e) * w1 + x] = v;
-                next[size + o1 + int64_t(e) * w1 + x] = v;
-            }
-        }
-    });
-    psetEdges(next + o1, L1);
-    psetEdges(next + size + o1, L1);
-    ExpandLevel(next + o1, L1, scratch);
-    RunRows(w, h, [=](int start, int step) {
-        for (int r = 1 + start; r <= h - 2; r += step)
-            for (int c = 1; c <= w - 2; ++c) {
-                const int64_t at = int64_t(r) * w + c;
-                level[at] -= Kernel(scratch, at, w) / 16;
-            }
-    });
-    psetEdges_small(level, L);
+    const int64_t o1 = m_pyramid.offset[L + 1];
+    ReduceAndDetail(scratch, level, L, next + o1, next + m_pyramid.size + o1, scratch, false);
 }
 
 // The contrast pyramid's step: the 2 x 2 mean (no smoothing) into the next
 // level, and the squared detail of this one.
 void CEngineImageProcessCombine::pdecendw(int32_t* level, int L, int32_t* next, int32_t* scratch)
+{
+    ReduceAndDetail(level, level, L, next + m_pyramid.offset[L + 1], nullptr, scratch, true);
+}
+
+// The 2 x 2 means of source into the inner elements of the next level (and
+// of copy), margins filled; then level L less the expanded next level (or
+// that difference squared), its one-element margin filled.
+void CEngineImageProcessCombine::ReduceAndDetail(const int32_t* source, int32_t* level, int L, int32_t* coarse,
+                                                 int32_t* copy, int32_t* scratch, bool squared)
 {
     const int w = m_pyramid.width[L];
     const int h = m_pyramid.height[L];
@@ -258,24 +239,28 @@ void CEngineImageProcessCombine::pdecendw(int32_t* level, int L, int32_t* next, 
     const int w1 = m_pyramid.width[L1];
     const int lastRow = m_pyramid.LastRow(L1);
     const int lastColumn = m_pyramid.LastColumn(L1);
-    int32_t* coarse = next + m_pyramid.offset[L1];
     RunRows(w1, lastRow - 1, [=](int start, int step) {
         for (int e = 2 + start; e <= lastRow; e += step) {
-            const int32_t* top = level + int64_t(2 * e - 2) * w;
+            const int32_t* top = source + int64_t(2 * e - 2) * w;
             const int32_t* bottom = top + w;
-            for (int x = 2; x <= lastColumn; ++x)
-                coarse[int64_t(e) * w1 + x] =
-                    (top[2 * x - 2] + top[2 * x - 1] + bottom[2 * x - 2] + bottom[2 * x - 1]) / 4;
+            for (int x = 2; x <= lastColumn; ++x) {
+                const int32_t v = (top[2 * x - 2] + top[2 * x - 1] + bottom[2 * x - 2] + bottom[2 * x - 1]) / 4;
+                coarse[int64_t(e) * w1 + x] = v;
+                if (copy)
+                    copy[int64_t(e) * w1 + x] = v;
+            }
         }
     });
     psetEdges(coarse, L1);
+    if (copy)
+        psetEdges(copy, L1);
     ExpandLevel(coarse, L1, scratch);
     RunRows(w, h, [=](int start, int step) {
         for (int r = 1 + start; r <= h - 2; r += step)
             for (int c = 1; c <= w - 2; ++c) {
                 const int64_t at = int64_t(r) * w + c;
                 const int32_t d = level[at] - Kernel(scratch, at, w) / 16;
-                level[at] = d * d;
+                level[at] = squared ? d * d : d;
             }
     });
     psetEdges_small(level, L);
@@ -368,25 +353,37 @@ int CEngineImageProcessCombine::ptempbuild()
 
 // --- weighted average --------------------------------------------------------------
 
-int CEngineImageProcessCombine::PyramidWeight(int frame)
+// The contrast pyramid of the frame, then one channel step per channel.
+int CEngineImageProcessCombine::PyramidChannels(int frame, int (CEngineImageProcessCombine::*step)(int, int, int))
 {
     if (const int r = pinw(frame); r != 1)
         return r;
     for (int channel = 1; channel <= 3; ++channel)
-        if (const int r = PyramidWeight1(channel, frame, channel); r != 1)
+        if (const int r = (this->*step)(channel, frame, channel); r != 1)
             return r;
     return 1;
+}
+
+int CEngineImageProcessCombine::PyramidWeight(int frame)
+{
+    return PyramidChannels(frame, &CEngineImageProcessCombine::PyramidWeight1);
+}
+
+// The Laplacian pyramid of one channel of a frame in slots 128 and 129.
+int CEngineImageProcessCombine::ChannelPyramid(int channel, int frame, int input)
+{
+    if (channel < 1 || channel > 3 || input < 1 || input > 3)
+        return 0;
+    if (const int r = PinChannel(frame, kChannelShift[input]); r != 1)
+        return r;
+    return ptempbuild();
 }
 
 // Every element adds its contrast times its coefficient / 16 to the sums and
 // its contrast to the weight sums.
 int CEngineImageProcessCombine::PyramidWeight1(int channel, int frame, int input)
 {
-    if (channel < 1 || channel > 3 || input < 1 || input > 3)
-        return 0;
-    if (const int r = PinChannel(frame, kChannelShift[input]); r != 1)
-        return r;
-    if (const int r = ptempbuild(); r != 1)
+    if (const int r = ChannelPyramid(channel, frame, input); r != 1)
         return r;
     const int64_t T = m_pyramid.size;
     const unsigned shareRows = m_threads + 1;
@@ -462,34 +459,7 @@ void CEngineImageProcessCombine::pWascend(const int32_t* coarse, int L, int32_t*
 
 int CEngineImageProcessCombine::PyramidWToOut1(int channel, int outputSlot)
 {
-    if (channel < 1 || channel > 3)
-        return 0;
-    if (!CopyBuffer(111 + channel, outputSlot) || !CopyBuffer(114 + channel, kSlotFirstTemp))
-        return -4;
-    CombineSlotHold store(*this, kSlotFirstTemp, CombineSlotHold::Write);
-    CombineSlotHold expanded(*this, kSlotFirstTemp + 4, CombineSlotHold::Write);
-    CombineSlotHold smoothed(*this, kSlotFirstTemp + 5, CombineSlotHold::Write);
-    if (!store || !expanded || !smoothed)
-        return -4;
-    int32_t* a = store.Ints();
-    const int N = m_pyramid.count;
-    const int64_t T = m_pyramid.size;
-    const int64_t oN = m_pyramid.offset[N];
-    const int P3 = m_pyramidP3;
-    for (int64_t k = oN, end = oN + m_pyramid.Elements(N); k < end; ++k) {
-        const int32_t e = a[2 * T + k];
-        const int32_t f = a[T + k];
-        a[k] = e != 0 ? f * P3 / 100 + a[k] / e : f * P3 / 100;
-    }
-    for (int L = N; L >= 2; --L)
-        pWascend(a + m_pyramid.offset[L], L, a + m_pyramid.offset[L - 1], a + 2 * T + m_pyramid.offset[L - 1],
-                 expanded.Ints(), smoothed.Ints());
-    CombineSlotHold out(*this, outputSlot, CombineSlotHold::Write);
-    CombineSlotHold weights(*this, 117 + channel, CombineSlotHold::Read);
-    if (!out || !weights)
-        return -4;
-    pWascend(a + m_pyramid.offset[1], 1, out.Ints(), weights.Ints(), expanded.Ints(), smoothed.Ints());
-    return 1;
+    return PyramidReconstruct(channel, outputSlot, true);
 }
 
 int CEngineImageProcessCombine::PyramidWToOut()
@@ -546,18 +516,28 @@ int CEngineImageProcessCombine::pWout3(int redSlot, int greenSlot, int blueSlot)
 
 int CEngineImageProcessCombine::PyramidWeightedAverageMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
+    return PyramidStack(frames, output, &CEngineImageProcessCombine::PyramidWeight,
+                        {kWeightedP1, kWeightedP2, kWeightedP3}, &CEngineImageProcessCombine::PyramidWToOut);
+}
+
+// Every frame through step, the weights, the reconstruction into slot 100.
+int CEngineImageProcessCombine::PyramidStack(std::vector<CKyImage*>& frames, CKyImage* output,
+                                             int (CEngineImageProcessCombine::*step)(int),
+                                             const std::array<int, 3>& weights,
+                                             int (CEngineImageProcessCombine::*reconstruct)())
+{
     if (const int r = PrepareImageBuffer(frames); r != 1)
         return r;
     if (const int r = PyramidClear(); r != 1)
         return r;
     for (const int frame : std::vector<int>(m_frameList))
-        if (const int r = PyramidWeight(frame); r != 1)
+        if (const int r = (this->*step)(frame); r != 1)
             return r;
-    m_pyramidP1 = kWeightedP1;
-    m_pyramidP2 = kWeightedP2;
-    m_pyramidP3 = kWeightedP3;
+    m_pyramidP1 = weights[0];
+    m_pyramidP2 = weights[1];
+    m_pyramidP3 = weights[2];
     m_pyramidUseLevels = m_pyramid.count + 1;
-    if (const int r = PyramidWToOut(); r != 1)
+    if (const int r = (this->*reconstruct)(); r != 1)
         return r;
     return WriteOutputPicture(output);
 }
@@ -566,23 +546,14 @@ int CEngineImageProcessCombine::PyramidWeightedAverageMultiFocus(std::vector<CKy
 
 int CEngineImageProcessCombine::PyramidMax(int frame)
 {
-    if (const int r = pinw(frame); r != 1)
-        return r;
-    for (int channel = 1; channel <= 3; ++channel)
-        if (const int r = PyramidMax1(channel, frame, channel); r != 1)
-            return r;
-    return 1;
+    return PyramidChannels(frame, &CEngineImageProcessCombine::PyramidMax1);
 }
 
 // Every element keeps the coefficient of the frame with the highest contrast
 // there; the depth record follows the strongest coefficient.
 int CEngineImageProcessCombine::PyramidMax1(int channel, int frame, int input)
 {
-    if (channel < 1 || channel > 3 || input < 1 || input > 3)
-        return 0;
-    if (const int r = PinChannel(frame, kChannelShift[input]); r != 1)
-        return r;
-    if (const int r = ptempbuild(); r != 1)
+    if (const int r = ChannelPyramid(channel, frame, input); r != 1)
         return r;
     const int64_t T = m_pyramid.size;
     const uint32_t record = Record(frame);
@@ -668,6 +639,14 @@ void CEngineImageProcessCombine::pascend(const int32_t* coarse, int L, int32_t* 
 
 int CEngineImageProcessCombine::PyramidToOut1(int channel, int outputSlot)
 {
+    return PyramidReconstruct(channel, outputSlot, false);
+}
+
+// One channel back from its pyramid (copied to slot 128) into outputSlot:
+// the top level from its smoothed copy, then level after level expanded into
+// the finer one, weighted by the weight sums or taken as selected.
+int CEngineImageProcessCombine::PyramidReconstruct(int channel, int outputSlot, bool weighted)
+{
     if (channel < 1 || channel > 3)
         return 0;
     if (!CopyBuffer(111 + channel, outputSlot) || !CopyBuffer(114 + channel, kSlotFirstTemp))
@@ -681,14 +660,28 @@ int CEngineImageProcessCombine::PyramidToOut1(int channel, int outputSlot)
     const int N = m_pyramid.count;
     const int64_t T = m_pyramid.size;
     const int64_t oN = m_pyramid.offset[N];
-    for (int64_t k = oN, end = oN + m_pyramid.Elements(N); k < end; ++k)
-        a[k] = a[k] + a[T + k] * m_pyramidP3 / 100;
+    const int P3 = m_pyramidP3;
+    for (int64_t k = oN, end = oN + m_pyramid.Elements(N); k < end; ++k) {
+        const int32_t e = a[2 * T + k];
+        const int32_t f = a[T + k];
+        if (!weighted)
+            a[k] = a[k] + f * P3 / 100;
+        else
+            a[k] = e != 0 ? f * P3 / 100 + a[k] / e : f * P3 / 100;
+    }
+    const auto ascend = [&](int L, int32_t* fine, const int32_t* fineWeights) {
+        if (weighted)
+            pWascend(a + m_pyramid.offset[L], L, fine, fineWeights, expanded.Ints(), smoothed.Ints());
+        else
+            pascend(a + m_pyramid.offset[L], L, fine, expanded.Ints(), smoothed.Ints());
+    };
     for (int L = N; L >= 2; --L)
-        pascend(a + m_pyramid.offset[L], L, a + m_pyramid.offset[L - 1], expanded.Ints(), smoothed.Ints());
+        ascend(L, a + m_pyramid.offset[L - 1], a + 2 * T + m_pyramid.offset[L - 1]);
     CombineSlotHold out(*this, outputSlot, CombineSlotHold::Write);
-    if (!out)
+    CombineSlotHold weights(*this, 117 + channel, CombineSlotHold::Read);
+    if (!out || !weights)
         return -4;
-    pascend(a + m_pyramid.offset[1], 1, out.Ints(), expanded.Ints(), smoothed.Ints());
+    ascend(1, out.Ints(), weights.Ints());
     return 1;
 }
 
@@ -707,20 +700,8 @@ int CEngineImageProcessCombine::pout3(int redSlot, int greenSlot, int blueSlot)
 
 int CEngineImageProcessCombine::PyramidMaximumContrastMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
-    if (const int r = PrepareImageBuffer(frames); r != 1)
-        return r;
-    if (const int r = PyramidClear(); r != 1)
-        return r;
-    for (const int frame : std::vector<int>(m_frameList))
-        if (const int r = PyramidMax(frame); r != 1)
-            return r;
-    m_pyramidP1 = kMaximumP1;
-    m_pyramidP2 = kMaximumP2;
-    m_pyramidP3 = kMaximumP3;
-    m_pyramidUseLevels = m_pyramid.count + 1;
-    if (const int r = PyramidToOut(); r != 1)
-        return r;
-    return WriteOutputPicture(output);
+    return PyramidStack(frames, output, &CEngineImageProcessCombine::PyramidMax,
+                        {kMaximumP1, kMaximumP2, kMaximumP3}, &CEngineImageProcessCombine::PyramidToOut);
 }
 
 // --- depth map from the selection ---------------------------------------------------------
@@ -827,13 +808,13 @@ int CEngineImageProcessCombine::PyramidDepth(int levels, int threshold)
 
 int CEngineImageProcessCombine::PyramidDoStackMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
-    if (const int r = PrepareImageBuffer(frames); r != 1)
-        return r;
-    if (const int r = PyramidClear(); r != 1)
-        return r;
-    for (const int frame : std::vector<int>(m_frameList))
-        if (const int r = PyramidMax(frame); r != 1)
-            return r;
+    return PyramidStack(frames, output, &CEngineImageProcessCombine::PyramidMax,
+                        {m_pyramidP1, m_pyramidP2, m_pyramidP3}, &CEngineImageProcessCombine::PyramidDepthStack);
+}
+
+// The selection's depth map, cleaned and filled, then the depth-map stacking.
+int CEngineImageProcessCombine::PyramidDepthStack()
+{
     m_pyramidUseLevels = std::min(m_pyramid.count, kDepthLevels);
     if (const int r = PyramidDepth(m_pyramidUseLevels, kDepthThreshold); r != 1)
         return r;
@@ -841,7 +822,5 @@ int CEngineImageProcessCombine::PyramidDoStackMultiFocus(std::vector<CKyImage*>&
         return r;
     if (const int r = DoDepthflow(); r != 1)
         return r;
-    if (const int r = DepthMapTail(); r != 1)
-        return r;
-    return WriteOutputPicture(output);
+    return DepthMapTail();
 }

@@ -233,16 +233,7 @@ int CEngineImageProcessCombine::FilterActive()
     if (!Loaded())
         return 0;
     m_dft.Reset(m_nW, m_nH);
-    {
-        CombineSlotHold frame(*this, m_activeFrame, CombineSlotHold::Read);
-        CombineSlotHold red(*this, kSlotDftRed, CombineSlotHold::Write);
-        CombineSlotHold green(*this, kSlotDftGreen, CombineSlotHold::Write);
-        CombineSlotHold blue(*this, kSlotDftBlue, CombineSlotHold::Write);
-        if (!frame || !red || !green || !blue)
-            return -4;
-        m_dft.In3(frame.Words(), red.Floats(), green.Floats(), blue.Floats(), m_monochrome);
-    }
-    if (const int r = TransformColourIn(); r != 1)
+    if (const int r = dftIn(); r != 1)
         return r;
     if (const int r = StoreColourSpectra(); r != 1)
         return r;

@@ -16,6 +16,7 @@
 
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessCombine.h"
+#include "bench/Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -32,7 +33,6 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/resource.h>
@@ -52,16 +52,6 @@ constexpr double kSigmaPerFrame = 1.5;
 // The per-pixel blur blends pictures blurred in steps of this sigma.
 constexpr double kSigmaStep = 0.375;
 const char* const kEnfuse = "/usr/bin/enfuse";
-
-unsigned ProcessThreads()
-{
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0)
-        return 1;
-    const int count = CPU_COUNT(&mask);
-    return count > 0 ? static_cast<unsigned>(count) : 1u;
-}
 
 fs::path SeriesFolder()
 {
@@ -274,7 +264,7 @@ int Combine(const std::string& method, const std::string& output, const std::vec
     CKyImage result;
     int code = 0;
     {
-        CEngineImageProcessCombine combine(static_cast<int>(ProcessThreads()), work.wstring());
+        CEngineImageProcessCombine combine(static_cast<int>(BenchSupport::ProcessThreads()), work.wstring());
         code = (combine.*run)(frames, &result);
     }
     fs::remove_all(work);
@@ -305,7 +295,7 @@ void BM_Ours(benchmark::State& state, std::string method)
         arguments.insert(arguments.end(), series.frames.begin(), series.frames.end());
         Report(state, RunChild(arguments), output);
     }
-    state.counters["threads"] = ProcessThreads();
+    state.counters["threads"] = BenchSupport::ProcessThreads();
 }
 
 std::vector<std::string> EnfuseArguments(const std::string& output)
@@ -366,7 +356,7 @@ void BM_DepthMap(benchmark::State& state)
         std::vector<uint32_t> depth;
         int nW = 0, offset = 0;
         {
-            CEngineImageProcessCombine combine(static_cast<int>(ProcessThreads()), work.wstring());
+            CEngineImageProcessCombine combine(static_cast<int>(BenchSupport::ProcessThreads()), work.wstring());
             if (combine.DoStackMultiFocus(frames, &result) != 1) {
                 state.SkipWithError("DoStackMultiFocus failed");
                 return;
