@@ -13,7 +13,7 @@ namespace {
 constexpr float kResultLow = 0.65f;
 constexpr float kResultHigh = 1.0f;
 constexpr double kWeightedContrast = 15.0;
-// 64-bit sums of a channel: low words in the Part's sum slots, high words in
+// 64-bit sums of a channel: low words in the usual sum slots, high words in
 // pyramid slots, which this method does not use.
 constexpr int kSumLow[3] = {131, 132, 129};
 constexpr int kSumHigh[3] = {112, 113, 114};

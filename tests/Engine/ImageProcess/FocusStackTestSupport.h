@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace FocusTest {
@@ -20,6 +21,12 @@ struct NamedMethod
     const char* name;
     Method method;
 };
+
+// For test names and messages.
+inline void PrintTo(const NamedMethod& method, std::ostream* out)
+{
+    *out << method.name;
+}
 
 inline const std::vector<NamedMethod>& Methods()
 {
