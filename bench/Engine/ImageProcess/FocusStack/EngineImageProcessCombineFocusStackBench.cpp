@@ -180,8 +180,12 @@ struct ChildRun
     bool ok = false;
 };
 
-// Runs a program to its end: wall time, peak resident memory, success.
-ChildRun RunChild(const std::vector<std::string>& arguments)
+// Starts a program and waits for it: wall time, peak resident memory,
+// success. A program started from a large process counts that process's
+// peak memory as its own (the exec takes over the starter's memory
+// figures), so the programs are measured from a small starter process, this
+// program with --measure, which reports back through a file.
+ChildRun Spawn(const std::vector<std::string>& arguments, bool quiet)
 {
     std::vector<char*> argv;
     for (const std::string& argument : arguments)
@@ -189,7 +193,8 @@ ChildRun RunChild(const std::vector<std::string>& arguments)
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    if (quiet)
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     ChildRun run;
     const auto start = std::chrono::steady_clock::now();
     pid_t pid = 0;
@@ -203,6 +208,27 @@ ChildRun RunChild(const std::vector<std::string>& arguments)
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     posix_spawn_file_actions_destroy(&actions);
+    return run;
+}
+
+// The starter's side: run the program, write "seconds megabytes ok".
+int Measure(const std::string& report, const std::vector<std::string>& arguments)
+{
+    const ChildRun run = Spawn(arguments, true);
+    std::ofstream(report) << run.seconds << ' ' << run.peakMegabytes << ' ' << run.ok << '\n';
+    return run.ok ? 0 : 1;
+}
+
+ChildRun RunChild(const std::vector<std::string>& arguments)
+{
+    const std::string report = (TheSeries().folder / "measure.txt").string();
+    std::vector<std::string> starter = {"/proc/self/exe", "--measure", report};
+    starter.insert(starter.end(), arguments.begin(), arguments.end());
+    fs::remove(report);
+    Spawn(starter, false);
+    ChildRun run;
+    if (!(std::ifstream(report) >> run.seconds >> run.peakMegabytes >> run.ok))
+        run.ok = false;
     return run;
 }
 
@@ -411,6 +437,8 @@ void BM_DepthMap(benchmark::State& state)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 4 && std::string(argv[1]) == "--measure")
+        return Measure(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc >= 5 && std::string(argv[1]) == "--combine")
         return Combine(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     TheSeries();
