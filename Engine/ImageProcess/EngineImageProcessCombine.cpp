@@ -145,9 +145,16 @@ int CEngineImageProcessCombine::UpSize(int n)
     return 0;
 }
 
+// A slot holds the padded area with its margin, and also three pyramids
+// (sums, smoothed levels, weight sums), which need more for narrow frames.
 int64_t CEngineImageProcessCombine::SlotSizeFor(int width, int height)
 {
-    return (int64_t(UpSize(width)) + kSlotMargin) * (int64_t(UpSize(height)) + kSlotMargin) * 4;
+    const int nW = UpSize(width);
+    const int nH = UpSize(height);
+    if (nW == 0 || nH == 0)
+        return 0;
+    const int64_t words = (int64_t(nW) + kSlotMargin) * (int64_t(nH) + kSlotMargin);
+    return std::max(words, 3 * CombinePyramidLevels::For(nW, nH).size) * 4;
 }
 
 uint64_t CEngineImageProcessCombine::SystemMemoryBudget()
@@ -179,6 +186,13 @@ unsigned CEngineImageProcessCombine::Workers(int64_t width, int64_t height) cons
 void CEngineImageProcessCombine::RunSplit(int64_t width, int64_t height, const CombineWorkers::Work& work) const
 {
     CombineWorkers::Run(Workers(width, height), work);
+}
+
+// A step over fewer than leastRows rows is not worth more than one thread.
+void CEngineImageProcessCombine::RunRows(int64_t width, int64_t height, const CombineWorkers::Work& work,
+                                         int64_t leastRows) const
+{
+    CombineWorkers::Run(height < leastRows ? 1u : Workers(width, height), work);
 }
 
 // --- frames --------------------------------------------------------------------------
@@ -287,7 +301,7 @@ int CEngineImageProcessCombine::InitializeMemory()
         FreeMemory();
         return 0;
     }
-    m_slotSize = (int64_t(m_nW) + kSlotMargin) * (int64_t(m_nH) + kSlotMargin) * 4;
+    m_slotSize = SlotSizeFor(m_width, m_height);
     m_packSize = m_slotSize / 4 * 5;
     // Left uninitialised: only the pages the coder touches are ever used.
     m_pack.reset(new (std::nothrow) uint8_t[static_cast<size_t>(m_packSize)]);

@@ -7,10 +7,13 @@
 // swapped out to ".czb" files in "CombineWork" under the work folder; the rule
 // that spreads a step over worker threads (CombineWorkers); the conversion of
 // the result slot into a picture; and the frequency-domain object (m_dft).
-// The combining methods start with PrepareImageBuffer and end with
+// The six combining methods (depth map, pyramid, depth-map and weighted-
+// average stacking, in EngineImageProcessCombine<Family>.cpp) start with
+// PrepareImageBuffer, hold every slot through CombineSlotHold and end with
 // WriteOutputPicture.
 //
-// Slot buffers are (W + 16) x (H + 16) 32-bit words; the pictures sit in the
+// Slot buffers are (W + 16) x (H + 16) 32-bit words, or three pyramids of
+// the padded size when that is more (narrow frames); the pictures sit in the
 // W x H work area, row r at word r x W, centred at the image offset. A work
 // word is blue, green, red and a flag byte (1 a real pixel, 2 empty).
 //
@@ -71,6 +74,47 @@ struct CEngineImageProcessCombineBLOCK
     int zeroed = 0;
 };
 
+// A depth record of the pyramid stacking: a flag (bit 0 set = valid) in the
+// low 16 bits and the frame slot in the high 16 bits.
+union CEngineImageProcessCombinePDEPTH
+{
+    uint32_t value;
+    struct
+    {
+        uint16_t flag;
+        uint16_t frame;
+    } parts;
+};
+
+// The levels of a Laplacian pyramid over a padded W x H work area. Level L is
+// a width x height array of ints with a margin of 2 on the left and top; level
+// 0 has a slot of its own, levels 1 .. count + 1 lie in one buffer at their
+// offsets, and size words (T) hold them all. Element (e, x) of level L + 1
+// covers elements 2e - 2 .. 2e - 1, 2x - 2 .. 2x - 1 of level L.
+struct ENGINE_API CombinePyramidLevels
+{
+    static constexpr int kMaxCount = 25;
+    static constexpr int kEntries = kMaxCount + 2;
+    // Below this a level is the top of the pyramid.
+    static constexpr int kTopSide = 6;
+
+    // The level count N: the first level of kTopSide x kTopSide, at most 25.
+    int count = 0;
+    std::array<int, kEntries> width{};
+    std::array<int, kEntries> height{};
+    std::array<int64_t, kEntries> offset{};
+    // The level's width (height) was raised by 1 to make it even.
+    std::array<uint8_t, kEntries> widened{};
+    std::array<uint8_t, kEntries> heightened{};
+    int64_t size = 0;
+
+    static CombinePyramidLevels For(int nW, int nH);
+    int64_t Elements(int level) const { return int64_t(width[level]) * height[level]; }
+    // The last row and column that are not margin.
+    int LastRow(int level) const;
+    int LastColumn(int level) const;
+};
+
 class ENGINE_API CEngineImageProcessCombine
 {
 public:
@@ -97,6 +141,27 @@ public:
     static constexpr int kSlotFirstPyramid = 112;
     static constexpr int kSlotGrab = 127;
     static constexpr int kSlotFirstTemp = 128;
+
+    // Depth words (slot 103): bits 0 - 15 the depth in 1/256 of a frame (the
+    // frame slot in bits 8 - 15), and these flags.
+    static constexpr uint32_t kDepthNone = 0x10000;
+    static constexpr uint32_t kDepthSet = 0x20000;
+    // No step changes a fixed depth.
+    static constexpr uint32_t kDepthFixed = 0x40000;
+    // The contrast step keeps the frame's own pixel.
+    static constexpr uint32_t kDepthKeepFrame = 0x80000;
+    static uint32_t FrameDepth(int frame) { return (static_cast<uint32_t>(frame) | 0x200u) << 8; }
+
+    // Commands and filter codes of the frequency-domain editing.
+    static constexpr int kCommandNone = 0;
+    static constexpr int kCommandAllFrames = 64;
+    static constexpr int kCodeLowpass = 65;
+    static constexpr int kCodeHighpass = 66;
+    static constexpr int kCodeBandpass = 67;
+    static constexpr int kCodeBandstop = 68;
+    static constexpr int kCodeButterworth = 69;
+    static constexpr int kCommandThreshold = 74;
+    static constexpr int kCommandBrightness = 75;
 
     // The name of a slot that was never named or was reset.
     static const wchar_t* const kNotInitialized;
@@ -163,6 +228,122 @@ public:
     // Runs work(start, step) over the workers of a width x height step.
     void RunSplit(int64_t width, int64_t height, const CombineWorkers::Work& work) const;
 
+    // --- combining methods ---------------------------------------------------------------
+    // Each loads the frames (PrepareImageBuffer's result when that is not 1)
+    // and leaves the result in slot 100 and in the output picture: 1, or -4
+    // when a buffer could not be had (after "Out of slots" or a swap-file
+    // message), -3 for a null output.
+    int DoStackMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output);
+    int DoSoftStackMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output);
+    int DoWeightedAverageMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output);
+    int PyramidWeightedAverageMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output);
+    int PyramidMaximumContrastMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output);
+    int PyramidDoStackMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output);
+
+    // The steps below work on the loaded frames. Those returning int give 1
+    // when done, 0 when no frames are loaded, -4 when a buffer could not be had.
+
+    // --- focus measure and depth map ---------------------------------------------------
+    // Chooses for every work pixel the frame that is sharpest there (slot 103).
+    // size is the noise allowance, spacing the sample distance; mode -1 gives
+    // one measure over the sum of the channels, else mode / 100 selects the
+    // channels (bit 0 red, 1 green, 2 blue) and bit 0 of mode / 10 a blur.
+    int detail(int size, int spacing, int mode);
+    // Clears depth regions of fewer than 3 x size pixels within a frame of
+    // their seed, then of fewer than size pixels on one frame.
+    int removeislands(int size);
+    // Fills every pixel without a depth smoothly from its neighbours.
+    int DoDepthflow();
+    // One multigrid cycle on a (values, set flags) grid of DoDepthflow.
+    void DepthFlow(int32_t* values, int width, int height, int32_t* flags);
+
+    // --- pyramid stacking ---------------------------------------------------------------
+    // Zeroes slots 112 - 126 and computes the level tables.
+    int PyramidClear();
+    void initialize_pyramid();
+    // Level 0 of one channel of a frame (times 16) into slot 128.
+    int pinr(int frame);
+    int ping(int frame);
+    int pinb(int frame);
+    // The contrast pyramid of a frame's grey picture into slots 132 and 133.
+    int pinw(int frame);
+    // The Laplacian pyramid of slot 128 into slots 128 and 129.
+    int ptempbuild();
+    // One reduce step from level L into next (levels 1 ..; also at + T for
+    // the smoothed copy) and the detail of level L; scratch holds a level.
+    void pdecend(int32_t* level, int L, int32_t* next, int32_t* scratch);
+    void pdecendw(int32_t* level, int L, int32_t* next, int32_t* scratch);
+    // The 5 x 5 mean of level L into output, margins filled.
+    void psmoothe(const int32_t* level, int L, int32_t* output);
+    void psetEdges(int32_t* level, int L) const;
+    void psetEdges_small(int32_t* level, int L) const;
+    int PyramidWeight(int frame);
+    // Channel 1 red, 2 green, 3 blue; input the channel of the frame to read.
+    int PyramidWeight1(int channel, int frame, int input);
+    int PyramidWToOut();
+    int PyramidWToOut1(int channel, int outputSlot);
+    // Expands level L (coarse) into level L - 1 and merges it into fine,
+    // whose weight sums are fineWeights; expanded and smoothed are scratch
+    // arrays of level L - 1.
+    void pWascend(const int32_t* coarse, int L, int32_t* fine, const int32_t* fineWeights, int32_t* expanded,
+                  int32_t* smoothed);
+    int pWout3(int redSlot, int greenSlot, int blueSlot);
+    int PyramidMax(int frame);
+    int PyramidMax1(int channel, int frame, int input);
+    int PyramidToOut();
+    int PyramidToOut1(int channel, int outputSlot);
+    void pascend(const int32_t* coarse, int L, int32_t* fine, int32_t* expanded, int32_t* smoothed);
+    int pout3(int redSlot, int greenSlot, int blueSlot);
+    int PyramidDepth(int levels, int threshold);
+    int PyramidDepth1(int channel, int levels, int threshold);
+    // Hands the depth records of coarse level fineLevel + 1 down to fineLevel
+    // where its coefficient is stronger than threshold and than the fine one.
+    void pdascend(int32_t* fine, const int32_t* coarse, const uint32_t* coarseRecords, int fineLevel,
+                  uint32_t* fineRecords, int threshold, bool takeCoefficient);
+    int pdout3();
+
+    // --- depth-map stacking -------------------------------------------------------------
+    int FilterDM();
+    int dftouttodepth();
+    int StackInterpolate();
+    int FilterActive();
+    // Stretches the active frame's bytes into slot 100; x is the margin kept
+    // at both ends of the histogram.
+    int contrast(double x);
+    int checkdepth();
+    int redraw_picture();
+
+    // --- weighted average ---------------------------------------------------------------
+    int FilterWeighted();
+    int FilterWeightedWC();
+    // One frame (work words) filtered with the mask of slot 111 into output.
+    int filterframe(const uint32_t* frame, uint32_t* output);
+
+    // --- frequency-domain filter driving and editing -------------------------------------
+    // Build the mask of the current parameters into slot 111.
+    int ImmediateLowpass();
+    int ImmediateHighpass();
+    int ImmediateBandpass();
+    int ImmediateBandstop();
+    int ImmediateButterworth();
+    int filteractiveframe();
+    int filterallframes();
+    int FilterStack();
+    int dftReset();
+    int dftIn();
+    int dftOut();
+    int dftOutAgain();
+    int dftReOut();
+    int Refilter();
+    int rework_filter();
+    int editlowpass();
+    int edithighpass();
+    int editbandpass();
+    int editbandstop();
+    int editbutterworth();
+    int editthreshold();
+    int editbrightness();
+
     // --- state ---------------------------------------------------------------------------
     // Lowers the memory budget for blocks (bytes; 0 for the system's); takes
     // effect at the next PrepareImageBuffer.
@@ -188,11 +369,79 @@ public:
     // The swap file of a slot (empty without a work folder).
     std::wstring SwapFilePath(int slot, const std::wstring& extension = L"czb") const;
     CEngineImageProcessCombineDFT& GetDFT() { return m_dft; }
+    const CombinePyramidLevels& GetPyramidLevels() const { return m_pyramid; }
+    int GetPyramidLevelCount() const { return m_pyramidLevels; }
+    int GetPyramidUseLevels() const { return m_pyramidUseLevels; }
+    int GetCurrentCommand() const { return m_currentCommand; }
+    int GetFilterCode() const { return m_filterCode; }
+    int GetSubMode() const { return m_subMode; }
+    // The editor's sub-mode and the one it returns to from a threshold or
+    // brightness view.
+    void SetSubMode(int subMode) { m_subMode = subMode; }
+    void SetSavedSubMode(int subMode) { m_savedSubMode = subMode; }
+    bool GetRefreshFlag() const { return m_refresh != 0; }
+    bool GetFirstEditFlag() const { return m_firstEdit != 0; }
 
     // The embedded frequency-domain object, whose parameters the methods set.
     CEngineImageProcessCombineDFT m_dft;
 
 private:
+    // The filter parameters that the weighted average saves and restores.
+    struct FilterState
+    {
+        float low;
+        float high;
+        int outputMode;
+        float butterworthOrder;
+        float butterworthCutoff;
+        float bandWidth;
+        int filterCode;
+    };
+    struct WeightedRule;
+    struct EditRange;
+
+    // Steps shared by the methods.
+    int DepthMapStack(std::vector<CKyImage*>& frames, CKyImage* output, int size, int spacing, int islands);
+    int DepthMapTail();
+    int MakeResultFrame();
+    int CopyToResultFrame();
+    int FilterWeightedWith(const WeightedRule& rule);
+    int detail1(int source, int frame);
+    int detail2();
+    int ddf1(uint32_t* depth, int32_t* values, int32_t* flags);
+    int LayOutFlowLevels(int32_t* scratch, int64_t words);
+    void df1(const int32_t* values, int width, int height, const int32_t* flags, int32_t* coarse, int coarseWidth,
+             int coarseHeight, int32_t* coarseFlags) const;
+    void df2(int32_t* values, int width, int height, const int32_t* flags, const int32_t* coarse,
+             int coarseWidth) const;
+    void df3(int32_t* values, int width, int height, const int32_t* flags, int32_t* copy) const;
+    void ddf3(int32_t* values, const int32_t* flags, int32_t* copy) const;
+    int PinChannel(int frame, int shift);
+    int ChannelPyramid(int channel, int frame, int input);
+    int PyramidChannels(int frame, int (CEngineImageProcessCombine::*step)(int, int, int));
+    int PyramidReconstruct(int channel, int outputSlot, bool weighted);
+    int PyramidDepthStack();
+    int PyramidStack(std::vector<CKyImage*>& frames, CKyImage* output, int (CEngineImageProcessCombine::*step)(int),
+                     const std::array<int, 3>& weights, int (CEngineImageProcessCombine::*reconstruct)());
+    void ExpandLevel(const int32_t* coarse, int L, int32_t* expanded) const;
+    void ReduceAndDetail(const int32_t* source, int32_t* level, int L, int32_t* coarse, int32_t* copy,
+                         int32_t* scratch, bool squared);
+    void SmoothLevel(const int32_t* expanded, int L, int32_t* smoothed) const;
+    int PyramidOutput(int redSlot, int greenSlot, int blueSlot, bool weighted);
+    int BuildMask(int subMode, int code, void (CEngineImageProcessCombineDFT::*build)(float*));
+    int RebuildMask(int code);
+    int TransformColourIn();
+    int StoreColourSpectra();
+    int FilterColourOut(int outputSlot);
+    int RestoreStoredSpectra();
+    int FilterAndOut();
+    int EditWith(const EditRange& range);
+    int EditView(int command, int subMode, float& parameter);
+    int RestoreFilter(const FilterState& state);
+    FilterState SaveFilter() const;
+    bool Loaded() const { return m_frameCount != 0 && m_blockCount != 0; }
+    void RunRows(int64_t width, int64_t height, const CombineWorkers::Work& work, int64_t leastRows = 0) const;
+
     int ChooseVictim(bool allowChanged, const std::array<bool, kSlots>& refused) const;
     int TakeFreshBlock();
     void ReleaseLock(int slot);
@@ -244,6 +493,24 @@ private:
     int m_monochrome = 0;
     uint8_t m_firstEdit = 1;
     uint8_t m_refresh = 1;
+    CombinePyramidLevels m_pyramid;
+
+    // Focus measure: noise allowance, sample spacing, mode; island size.
+    int m_detailSize = 0;
+    int m_detailSpacing = 1;
+    int m_detailMode = -1;
+    int m_islandSize = 0;
+    // Multigrid levels of DoDepthflow: level 0 is the grid in slots 129 and
+    // 130, the coarser ones lie in slot 131; valid only while it runs.
+    static constexpr int kFlowLevels = 64;
+    std::array<int32_t*, kFlowLevels> m_flowValues{};
+    std::array<int32_t*, kFlowLevels> m_flowFlags{};
+    std::array<int, kFlowLevels> m_flowWidth{};
+    std::array<int, kFlowLevels> m_flowHeight{};
+    int m_flowLevelCount = 0;
+    int m_flowLevel = 0;
+    // Scratch of the size of the grid (slot 128).
+    int32_t* m_flowCopy = nullptr;
 };
 
 // A checked hold of one slot: the buffer, locked while the hold lives. A hold
@@ -290,4 +557,27 @@ private:
     int m_slot;
     Access m_access;
     void* m_memory;
+};
+
+// The three colour arrays of the frequency-domain steps (slots 105 - 107),
+// held together.
+class CombineColourArrays
+{
+public:
+    CombineColourArrays(CEngineImageProcessCombine& combine, CombineSlotHold::Access access)
+        : m_red(combine, CEngineImageProcessCombine::kSlotDftRed, access),
+          m_green(combine, CEngineImageProcessCombine::kSlotDftGreen, access),
+          m_blue(combine, CEngineImageProcessCombine::kSlotDftBlue, access)
+    {
+    }
+
+    explicit operator bool() const { return m_red && m_green && m_blue; }
+    float* Red() const { return m_red.Floats(); }
+    float* Green() const { return m_green.Floats(); }
+    float* Blue() const { return m_blue.Floats(); }
+
+private:
+    CombineSlotHold m_red;
+    CombineSlotHold m_green;
+    CombineSlotHold m_blue;
 };

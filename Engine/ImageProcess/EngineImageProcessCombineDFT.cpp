@@ -234,6 +234,8 @@ void CEngineImageProcessCombineDFT::InWeighted(const uint32_t* frame, int mode, 
                     if (e == 0)
                         continue;
                     for (int c = 0; c < channels; ++c) {
+                        if (!sums[c].low)
+                            continue;
                         const int64_t product = e * Knee(ChannelByte(frame[at], shifts[c]));
                         uint64_t sum = (uint64_t(sums[c].high[at]) << 32) | sums[c].low[at];
                         // A negative weight hands the pixel to this frame.
@@ -252,6 +254,8 @@ void CEngineImageProcessCombineDFT::InWeighted(const uint32_t* frame, int mode, 
                 const int64_t at = int64_t(y) * nW + x;
                 const int64_t weightSum = weightSums[at];
                 for (int c = 0; c < channels; ++c) {
+                    if (!sums[c].low || !outputs[c])
+                        continue;
                     const int64_t sum = int64_t((uint64_t(sums[c].high[at]) << 32) | sums[c].low[at]);
                     outputs[c][int64_t(x) * rows + y] = weightSum != 0 ? static_cast<float>(sum / weightSum) : 0.0f;
                 }

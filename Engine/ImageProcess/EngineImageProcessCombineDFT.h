@@ -65,7 +65,9 @@ public:
     // pixel whose weight e is not 0 each channel sum (red, or all three) gets
     // e x knee(byte), or is replaced by -e x knee(byte) when e is negative.
     // Mode -1 turns the sums into the arrays (sum / weight sum, 0 where the
-    // weight sum is 0), offsets 0, colour arrays marked spatial.
+    // weight sum is 0), offsets 0, colour arrays marked spatial. A channel
+    // whose sum (or, for mode -1, output array) is null is left out, so that a
+    // caller can hold the buffers of one channel at a time.
     void InWeighted(const uint32_t* frame, int mode, CombineWeightedSum red, CombineWeightedSum green,
                     CombineWeightedSum blue, const int32_t* weights, const int32_t* weightSums, float* redOut,
                     float* greenOut, float* blueOut, int monochrome);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <sched.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,18 @@
 #include <vector>
 
 namespace BenchSupport {
+
+// The processors this process may run on (the bits of its affinity mask),
+// 1 when they cannot be read.
+inline unsigned ProcessThreads()
+{
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    if (sched_getaffinity(0, sizeof mask, &mask) != 0)
+        return 1;
+    const int count = CPU_COUNT(&mask);
+    return count > 0 ? static_cast<unsigned>(count) : 1u;
+}
 
 // A new folder in the temporary directory as HOME, XDG_CONFIG_HOME and
 // XDG_DATA_HOME for the program's lifetime; removed with everything in it at

@@ -425,6 +425,47 @@ TEST(EngineImageProcessCombineDFTTest, WeightedSumsKeepSixtyFourBits)
     EXPECT_TRUE(dft.m_colourSpatial);
 }
 
+// A caller holding the buffers of one channel at a time passes the others
+// as null: one channel at a time gives what all at once give.
+TEST(EngineImageProcessCombineDFTTest, WeightedSumsOfOneChannelAtATimeMatchAllAtOnce)
+{
+    const Geometry g{4, 4};
+    const size_t words = size_t(g.Pixels());
+    CEngineImageProcessCombineDFT dft(1);
+    dft.Reset(g.w, g.h);
+    std::vector<int32_t> weights(words), weightSums(words, 0);
+    Words frame(words);
+    for (size_t i = 0; i < words; ++i) {
+        weights[i] = int32_t(i % 5) - 1;
+        frame[i] = 0x01000000u | uint32_t(i * 0x0B1D07u % 0xFFFFFFu);
+        weightSums[i] = std::abs(weights[i]) + 1;
+    }
+    std::vector<Words> together(6, Words(words, 0)), apart(6, Words(words, 0));
+    const auto sumsOf = [](std::vector<Words>& planes, int channel) {
+        return CombineWeightedSum{planes[2 * channel].data(), planes[2 * channel + 1].data()};
+    };
+    Floats all[3] = {Floats(size_t(g.Array()), 0.0f), Floats(size_t(g.Array()), 0.0f),
+                     Floats(size_t(g.Array()), 0.0f)};
+    Floats one[3] = {all[0], all[1], all[2]};
+    dft.InWeighted(frame.data(), 1, sumsOf(together, 0), sumsOf(together, 1), sumsOf(together, 2), weights.data(),
+                   nullptr, nullptr, nullptr, nullptr, 0);
+    dft.InWeighted(nullptr, -1, sumsOf(together, 0), sumsOf(together, 1), sumsOf(together, 2), nullptr,
+                   weightSums.data(), all[0].data(), all[1].data(), all[2].data(), 0);
+    for (int c = 0; c < 3; ++c) {
+        CombineWeightedSum sums[3] = {};
+        sums[c] = sumsOf(apart, c);
+        float* outputs[3] = {};
+        outputs[c] = one[c].data();
+        dft.InWeighted(frame.data(), 1, sums[0], sums[1], sums[2], weights.data(), nullptr, nullptr, nullptr,
+                       nullptr, 0);
+        dft.InWeighted(nullptr, -1, sums[0], sums[1], sums[2], nullptr, weightSums.data(), outputs[0], outputs[1],
+                       outputs[2], 0);
+    }
+    EXPECT_EQ(apart, together);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(one[c], all[c]) << c;
+}
+
 TEST(EngineImageProcessCombineDFTTest, StackAccumulationTakesTheMeanAndMovesTheMinimumToTheOffsets)
 {
     const Geometry g{4, 4};

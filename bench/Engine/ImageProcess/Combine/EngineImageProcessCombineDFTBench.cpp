@@ -3,29 +3,19 @@
 // count, beside OpenCV's dft and idft of the same array in the same run.
 
 #include "Engine/ImageProcess/EngineImageProcessCombineDFT.h"
+#include "bench/Support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <random>
-#include <sched.h>
 #include <vector>
 
 namespace {
 
 constexpr int kW = 2560;
 constexpr int kH = 2304;
-
-unsigned ProcessThreads()
-{
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    if (sched_getaffinity(0, sizeof mask, &mask) != 0)
-        return 1;
-    const int count = CPU_COUNT(&mask);
-    return count > 0 ? static_cast<unsigned>(count) : 1u;
-}
 
 // Picture-like values: bytes of a smooth pattern with noise.
 std::vector<float> Channel()
@@ -40,7 +30,7 @@ std::vector<float> Channel()
 
 void BM_TransformIn1Out1(benchmark::State& state)
 {
-    CEngineImageProcessCombineDFT dft(ProcessThreads());
+    CEngineImageProcessCombineDFT dft(BenchSupport::ProcessThreads());
     dft.Reset(kW, kH);
     const std::vector<float> source = Channel();
     std::vector<float> array(size_t(kW) * (kH + 2));
