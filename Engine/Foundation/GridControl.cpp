@@ -243,10 +243,19 @@ GridRow* GridControl::AddRow(std::unique_ptr<GridRow> row, int bRecalcLayout)
     GridRow* added = row.release();
     added->m_id = GetRowCount();
     m_rows.push_back(added);
-    m_displayRows.push_back(added);
-    addTopLevelItem(added);
-    if (bRecalcLayout && (!m_sortColumns.empty() || !m_groupColumns.empty()))
+    if (bRecalcLayout && (!m_groupColumns.empty() || m_layoutPending)) {
         AdjustLayout();
+    } else if (bRecalcLayout && !m_sortColumns.empty()) {
+        // After the rows it equals, as a stable sort would place it.
+        const auto place = std::upper_bound(m_displayRows.begin(), m_displayRows.end(), added,
+                                            [this](const GridRow* a, const GridRow* b) { return CompareRows(a, b) < 0; });
+        insertTopLevelItem(int(std::distance(m_displayRows.begin(), place)), added);
+        m_displayRows.insert(place, added);
+    } else {
+        m_displayRows.push_back(added);
+        addTopLevelItem(added);
+        m_layoutPending = !m_sortColumns.empty() || !m_groupColumns.empty();
+    }
     return added;
 }
 
@@ -421,6 +430,7 @@ void GridControl::DetachAll()
 
 void GridControl::AdjustLayout()
 {
+    m_layoutPending = false;
     std::vector<GridRow*> selected;
     for (GridRow* row : m_rows) {
         if (row->isSelected())

@@ -118,4 +118,6 @@ private:
     std::vector<std::wstring> m_columnTitles;
     std::vector<SortColumn> m_sortColumns;
     std::vector<int> m_groupColumns;
+    // Rows were added out of order since the last layout.
+    bool m_layoutPending = false;
 };

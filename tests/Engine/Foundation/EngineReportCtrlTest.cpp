@@ -415,3 +415,34 @@ TEST(EngineRectGroupBoxTest, EnablingRedrawsTheAreaUnderTheBoxAtOnce)
     box->setEnabled(false);
     EXPECT_GT(box->paints, before) << "drawn at once, not at the next event loop";
 }
+
+TEST(EngineGridCtrlTest, RowsAddedToASortedGridTakeThePlaceAFullSortGives)
+{
+    std::mt19937 random(3);
+    std::uniform_int_distribution<int> key(0, 9);
+    CEngineGridCtrl grid;
+    grid.InsertColumn(0, L"Key", 40);
+    grid.InsertColumn(1, L"Order", 40);
+    grid.SetSortColumn(0, false);
+    const auto add = [&](int recalc, int order) {
+        auto row = grid.CreateRow();
+        row->GetItem(0)->SetValue(GridValue(static_cast<long long>(key(random))));
+        row->GetItem(1)->SetValue(GridValue(static_cast<long long>(order)));
+        grid.AddRow(std::move(row), recalc);
+    };
+    for (int i = 0; i < 60; ++i)
+        add(1, i);
+    const std::vector<std::wstring> added = Shown(grid, 1);
+    EXPECT_EQ(Column(*grid.GetRowListPointer(), 1), added);
+    grid.AdjustLayout();
+    EXPECT_EQ(Shown(grid, 1), added) << "equal keys keep the order they were added in";
+
+    // Rows added without a layout wait for the next one.
+    for (int i = 60; i < 70; ++i)
+        add(0, i);
+    add(1, 70);
+    const std::vector<std::wstring> afterLate = Shown(grid, 1);
+    grid.AdjustLayout();
+    EXPECT_EQ(Shown(grid, 1), afterLate);
+    EXPECT_EQ(Column(*grid.GetRowListPointer(), 1), afterLate);
+}

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -407,4 +408,25 @@ TEST(TranslucentDialogTest, TheDisabledFlagFollowsTheWidgetAndPreSubclassTakesBo
     loose.PreSubclassWindow();
     EXPECT_TRUE(loose.IsDisabled());
     EXPECT_FALSE(loose.IsVisible());
+}
+
+TEST(TranslucentDialogTest, AModalRunMakesTheWindowOnceAndEndsWithTheDialogsResult)
+{
+    auto dialog = MakeDialog();
+    auto* child = new SolidChild(dialog.get(), QRect(2, 2, 4, 4), Qt::blue);
+    dialog->children = {child};
+    bool shapedWhileRunning = false;
+    QTimer::singleShot(0, dialog.get(), [&] {
+        shapedWhileRunning = dialog->isVisible() && dialog->mask().contains(QPoint(1, 1)) &&
+                             !dialog->mask().contains(QPoint(30, 20));
+        dialog->accept();
+    });
+    EXPECT_EQ(dialog->exec(), QDialog::Accepted);
+    EXPECT_TRUE(shapedWhileRunning);
+    EXPECT_EQ(dialog->initialisations, 1);
+    EXPECT_EQ(child->renders, 1);
+
+    QTimer::singleShot(0, dialog.get(), [&] { dialog->reject(); });
+    EXPECT_EQ(dialog->exec(), QDialog::Rejected);
+    EXPECT_EQ(dialog->initialisations, 1);
 }
