@@ -67,29 +67,13 @@ void CTranslucentButton::SetChecked(bool bChecked)
     UpdateState();
 }
 
-void CTranslucentButton::SetFont(const wchar_t* family, float emSize, int style, TranslucentCaption::Unit unit)
-{
-    m_caption.SetFont(family, emSize, style, unit);
-}
-
-void CTranslucentButton::SetFormat(TranslucentCaption::StringAlignment alignment,
-                                   TranslucentCaption::StringAlignment lineAlignment)
-{
-    m_caption.SetFormat(alignment, lineAlignment);
-}
-
-void CTranslucentButton::SetColor(const QColor& color)
-{
-    m_caption.SetColor(color);
-}
-
 void CTranslucentButton::Render(QPainter& graphics)
 {
     if (m_current < 0 || m_imageList[m_current].isNull())
         return;
     const QRectF rect = RectInDialog();
     graphics.drawImage(rect, m_imageList[m_current]);
-    m_caption.Draw(graphics, rect, GetWindowText());
+    DrawCaption(graphics, rect, GetWindowText());
 }
 
 void CTranslucentButton::OnMouseMove()

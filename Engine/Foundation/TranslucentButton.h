@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-class ENGINE_API CTranslucentButton : public CTranslucentWnd
+class ENGINE_API CTranslucentButton : public CTranslucentWnd, public TranslucentCaption
 {
     Q_OBJECT
 
@@ -58,13 +58,7 @@ public:
     void SetButtonStyle(uint32_t nStyle) { m_nStyle = nStyle; }
     uint32_t GetButtonStyle() const { return m_nStyle; }
 
-    void SetFont(const wchar_t* family, float emSize, int style, TranslucentCaption::Unit unit);
-    void SetFormat(TranslucentCaption::StringAlignment alignment, TranslucentCaption::StringAlignment lineAlignment);
-    void SetColor(const QColor& color);
-    QFont* GetFont() { return m_caption.GetFont(); }
-    QTextOption& GetFormat() { return m_caption.GetFormat(); }
-    QBrush& GetBrush() { return m_caption.GetBrush(); }
-
+    // The caption's font, layout and colour come from TranslucentCaption.
     // The current picture stretched over the button, and the caption; nothing
     // without a current picture.
     void Render(QPainter& graphics) override;
@@ -93,5 +87,4 @@ private:
     bool m_bChecked = false;
     bool m_bTracking = false;
     uint32_t m_nStyle = BS_PUSHBUTTON;
-    TranslucentCaption m_caption;
 };

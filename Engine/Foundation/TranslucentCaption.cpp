@@ -67,7 +67,7 @@ void TranslucentCaption::SetColor(const QColor& color)
     m_brush.setColor(color);
 }
 
-void TranslucentCaption::Draw(QPainter& graphics, const QRectF& rect, const std::wstring& text) const
+void TranslucentCaption::DrawCaption(QPainter& graphics, const QRectF& rect, const std::wstring& text) const
 {
     if (text.empty())
         return;

@@ -1,8 +1,8 @@
 #pragma once
 // TranslucentCaption: the caption of a translucent control (button, progress
-// bar): its font, its layout in the control's rectangle and its colour, and the
-// drawing of the control's text with them. By default Arial 12 pt, centred both
-// ways, opaque black.
+// bar), a base of those controls: its font, its layout in the control's
+// rectangle and its colour, and the drawing of the control's text with them. By
+// default Arial 12 pt, centred both ways, opaque black.
 
 #include "Engine/EngineExport.h"
 
@@ -58,8 +58,9 @@ public:
     QTextOption& GetFormat() { return m_format; }
     QBrush& GetBrush() { return m_brush; }
 
+protected:
     // Draws the text laid out in the rectangle; nothing for an empty text.
-    void Draw(QPainter& graphics, const QRectF& rect, const std::wstring& text) const;
+    void DrawCaption(QPainter& graphics, const QRectF& rect, const std::wstring& text) const;
 
 private:
     QFont m_font;

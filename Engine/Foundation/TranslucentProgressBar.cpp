@@ -84,22 +84,6 @@ void CTranslucentProgressBar::StepIt()
     UpdateState();
 }
 
-void CTranslucentProgressBar::SetFont(const wchar_t* family, float emSize, int style, TranslucentCaption::Unit unit)
-{
-    m_caption.SetFont(family, emSize, style, unit);
-}
-
-void CTranslucentProgressBar::SetFormat(TranslucentCaption::StringAlignment alignment,
-                                        TranslucentCaption::StringAlignment lineAlignment)
-{
-    m_caption.SetFormat(alignment, lineAlignment);
-}
-
-void CTranslucentProgressBar::SetColor(const QColor& color)
-{
-    m_caption.SetColor(color);
-}
-
 void CTranslucentProgressBar::Render(QPainter& graphics)
 {
     const QRectF rect = RectInDialog();
@@ -116,5 +100,5 @@ void CTranslucentProgressBar::Render(QPainter& graphics)
         if (fw > 0)
             graphics.drawImage(QRectF(rect.x(), rect.y(), fw, h), foreground, QRectF(0, 0, fw, h));
     }
-    m_caption.Draw(graphics, rect, GetWindowText());
+    DrawCaption(graphics, rect, GetWindowText());
 }

@@ -9,7 +9,7 @@
 #include "Engine/Foundation/TranslucentCaption.h"
 #include "Engine/Foundation/TranslucentWnd.h"
 
-class ENGINE_API CTranslucentProgressBar : public CTranslucentWnd
+class ENGINE_API CTranslucentProgressBar : public CTranslucentWnd, public TranslucentCaption
 {
     Q_OBJECT
 
@@ -45,13 +45,7 @@ public:
     int GetStep() const { return m_nStep; }
     void StepIt();
 
-    void SetFont(const wchar_t* family, float emSize, int style, TranslucentCaption::Unit unit);
-    void SetFormat(TranslucentCaption::StringAlignment alignment, TranslucentCaption::StringAlignment lineAlignment);
-    void SetColor(const QColor& color);
-    QFont* GetFont() { return m_caption.GetFont(); }
-    QTextOption& GetFormat() { return m_caption.GetFormat(); }
-    QBrush& GetBrush() { return m_caption.GetBrush(); }
-
+    // The caption's font, layout and colour come from TranslucentCaption.
     // An empty range (lower = upper) shows the background and the caption
     // without any foreground.
     void Render(QPainter& graphics) override;
@@ -63,5 +57,4 @@ private:
     int m_nUpper = 100;
     int m_nStep = 1;
     int m_nPos = 0;
-    TranslucentCaption m_caption;
 };

@@ -54,6 +54,18 @@ QColor ViewPixel(const Dialog& dialog, int x, int y)
     return dialog.GetViewImage().pixelColor(x, y);
 }
 
+// Shows the dialog with a companion that holds no controls.
+CStandardDialog* ShownWithEmptyCompanion(Dialog& dialog)
+{
+    CStandardDialog* companion = nullptr;
+    dialog.makeCompanion = [&companion](CTranslucentDialog* parent) {
+        companion = new CStandardDialog(8008u, 0, parent);
+        return companion;
+    };
+    dialog.show();
+    return companion;
+}
+
 void SendMove(QWidget* widget, const QPoint& local, Qt::MouseButtons buttons)
 {
     QMouseEvent move(QEvent::MouseMove, QPointF(local), QPointF(widget->mapToGlobal(local)), Qt::NoButton, buttons,
@@ -348,12 +360,7 @@ TEST(TranslucentDialogTest, EndingTheCompanionClosesTheDialogFirst)
     enum class End { ok, cancel, endDialog, escape };
     for (const End end : {End::ok, End::cancel, End::endDialog, End::escape}) {
         auto dialog = MakeDialog();
-        CStandardDialog* companion = nullptr;
-        dialog->makeCompanion = [&](CTranslucentDialog* parent) {
-            companion = new CStandardDialog(8008u, 0, parent);
-            return companion;
-        };
-        dialog->show();
+        CStandardDialog* companion = ShownWithEmptyCompanion(*dialog);
         ASSERT_NE(companion, nullptr);
         bool dialogVisibleWhenCompanionFinished = true;
         QObject::connect(companion, &QDialog::finished,
@@ -374,12 +381,7 @@ TEST(TranslucentDialogTest, EndingTheCompanionClosesTheDialogFirst)
 TEST(TranslucentDialogTest, ACompanionWithoutControlsLetsEveryPressThrough)
 {
     auto dialog = MakeDialog();
-    CStandardDialog* companion = nullptr;
-    dialog->makeCompanion = [&](CTranslucentDialog* parent) {
-        companion = new CStandardDialog(8008u, 0, parent);
-        return companion;
-    };
-    dialog->show();
+    CStandardDialog* companion = ShownWithEmptyCompanion(*dialog);
     ASSERT_NE(companion, nullptr);
     EXPECT_TRUE(companion->testAttribute(Qt::WA_TransparentForMouseEvents));
     EXPECT_EQ(dialog->childAt(QPoint(5, 5)), nullptr);
