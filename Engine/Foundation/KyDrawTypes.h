@@ -35,6 +35,12 @@ inline QColor ToQColor(const D3DCOLORVALUE& colour)
     return QColor::fromRgbF(colour.r, colour.g, colour.b, colour.a);
 }
 
+// A Windows colour value (0x00BBGGRR) as an opaque colour.
+inline QColor ColorRefToQColor(unsigned int colour)
+{
+    return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+}
+
 enum DWRITE_FONT_WEIGHT : int
 {
     DWRITE_FONT_WEIGHT_THIN = 100,

@@ -14,7 +14,7 @@
 #include <system_error>
 
 namespace KyTest {
-int AnswerMessageBox(const KyUi::MessageBoxRequest& request);
+int AnswerMessageBox(KyUi::MessageBoxRequest& request);
 }
 
 namespace {

@@ -18,7 +18,7 @@ namespace {
 
 std::mutex g_boxMutex;
 std::vector<KyUi::MessageBoxRequest> g_boxes;
-std::function<int(const KyUi::MessageBoxRequest&)> g_answer;
+std::function<int(KyUi::MessageBoxRequest&)> g_answer;
 
 std::filesystem::path FromEnvironment(const char* name)
 {
@@ -65,15 +65,15 @@ void ClearMessageBoxes()
     g_boxes.clear();
 }
 
-void SetMessageBoxAnswer(std::function<int(const KyUi::MessageBoxRequest&)> answer)
+void SetMessageBoxAnswer(std::function<int(KyUi::MessageBoxRequest&)> answer)
 {
     std::lock_guard lock(g_boxMutex);
     g_answer = std::move(answer);
 }
 
-int AnswerMessageBox(const KyUi::MessageBoxRequest& request)
+int AnswerMessageBox(KyUi::MessageBoxRequest& request)
 {
-    std::function<int(const KyUi::MessageBoxRequest&)> answer;
+    std::function<int(KyUi::MessageBoxRequest&)> answer;
     {
         std::lock_guard lock(g_boxMutex);
         g_boxes.push_back(request);

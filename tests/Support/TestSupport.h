@@ -29,8 +29,9 @@ std::filesystem::path BinaryDir();
 std::vector<KyUi::MessageBoxRequest> MessageBoxes();
 void ClearMessageBoxes();
 
-// How boxes are answered; by default with the first button of each box.
-void SetMessageBoxAnswer(std::function<int(const KyUi::MessageBoxRequest&)> answer);
+// How boxes are answered; by default with the first button of each box. The
+// answer may set the request's check-box state.
+void SetMessageBoxAnswer(std::function<int(KyUi::MessageBoxRequest&)> answer);
 
 // Writes bytes to a file, creating its folder.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
