@@ -363,6 +363,8 @@ TEST_F(VelkaroLive, CameraReadsOfTheWindowThreadDoNotWaitForTheGrabLoop)
         viewer.dialog->OnZoomFit();
         EXPECT_LT(std::chrono::steady_clock::now() - start, kReadBound) << "frame size";
 
+        // Into the grab's next wait.
+        QTest::qWait(400);
         AnswerSaveDialogWhenShown(QString());
         start = std::chrono::steady_clock::now();
         viewer.View()->CaptureToFile();
