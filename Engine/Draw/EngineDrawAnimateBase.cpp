@@ -38,7 +38,8 @@ CEngineDrawAnimateBase::~CEngineDrawAnimateBase()
         // returns and touches only the shared state from then on.
         control.orphaned = true;
         control.callback = nullptr;
-        control.thread.detach();
+        if (control.thread.joinable())
+            control.thread.detach();
     }
 }
 

@@ -369,14 +369,20 @@ TEST(AsyncSerialThreadTest, WritersRacingCloseAndReopenLeaveAWorkingPort)
     stop = true;
     for (std::thread& writer : writers)
         writer.join();
-    // A close may cut the write in flight; what follows the last opening is whole.
-    port.WriteString("LAST\r\n");
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            auto r = RequestTexts(instrument);
-            return !r.empty() && r.back() == "LAST";
-        },
-        kWait));
+    // A close may cut the write in flight; what follows the last opening is
+    // whole. The writers may have left the write queue full, and a write that
+    // does not fit is dropped, so the last text goes again until it has come.
+    const auto lastCame = [&] {
+        auto r = RequestTexts(instrument);
+        return !r.empty() && r.back() == "LAST";
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    bool came = false;
+    while (!came && std::chrono::steady_clock::now() < deadline) {
+        port.WriteString("LAST\r\n");
+        came = WaitUntil(lastCame, std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(came);
     EXPECT_FALSE(port.ErrorStatus());
 }
 
