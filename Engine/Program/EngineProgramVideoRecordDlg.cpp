@@ -3,6 +3,8 @@
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Program/AviVideoWriter.h"
 #include "Platform/Text/KyText.h"
+#include "Platform/Ui/KyFileChooser.h"
+#include "Platform/Ui/KyInputKeys.h"
 #include "Platform/Ui/KyMessageBox.h"
 
 #include <QCoreApplication>
@@ -181,12 +183,7 @@ std::optional<std::wstring> CEngineProgramVideoRecordDlg::AskPath()
     dialog.setNameFilter(QStringLiteral("Video file (*.avi)"));
     dialog.setDefaultSuffix(QStringLiteral("AVI"));
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.first().isEmpty())
-        return std::nullopt;
-    return files.first().toStdWString();
+    return KyUi::RunFileChooser(dialog);
 }
 
 void CEngineProgramVideoRecordDlg::OnBnClickedButtonRecord()
@@ -322,9 +319,7 @@ void CEngineProgramVideoRecordDlg::reject()
 
 void CEngineProgramVideoRecordDlg::keyPressEvent(QKeyEvent* event)
 {
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
-        (key == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier))) {
+    if (KyUi::IsDialogCloseKey(*event)) {
         event->accept();
         return;
     }
