@@ -1,5 +1,7 @@
 // The recording dialog on the offscreen platform, with frames from a thread of
 // the test as a host's frame thread sends them; recordings read back by ffprobe.
+// ThreadSanitizer takes the process for a forked one once ffprobe has run and
+// lets it start no thread after that, so each test reads its files at its end.
 
 #include "Engine/Program/EngineProgramVideoRecordDlg.h"
 
@@ -148,16 +150,19 @@ TEST(EngineProgramVideoRecordDlgThreadTest, TheFramesOfTheThreeSecondsSetTheReco
     {
         int measured, frameRate;
     } cases[] = {{45, 15}, {46, 15}, {47, 16}, {2, 1}, {1, 1}};
+    const auto fileOf = [&folder](int measured) { return folder / ("rate" + std::to_string(measured) + ".avi"); };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.measured);
         Dialog dialog;
         dialog.show();
-        const fs::path file = folder / ("rate" + std::to_string(c.measured) + ".avi");
-        StartRecording(dialog, file, c.measured);
+        StartRecording(dialog, fileOf(c.measured), c.measured);
         Feed(dialog, 6, 64, 48);
         QTest::mouseClick(Button(dialog, Dialog::IDC_BUTTON_STOP), Qt::LeftButton);
         EXPECT_TRUE(ShowsIdle(dialog));
-        const KyTest::VideoProbe probe = KyTest::ProbeVideo(file);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.measured);
+        const KyTest::VideoProbe probe = KyTest::ProbeVideo(fileOf(c.measured));
         EXPECT_EQ(probe.codecName, "mpeg4");
         EXPECT_EQ(probe.width, 64);
         EXPECT_EQ(probe.height, 48);
@@ -199,12 +204,12 @@ TEST(EngineProgramVideoRecordDlgThreadTest, TheChooserAsksForAnAviFileAndConfirm
     Feed(dialog, 3, 32, 32);
     dialog.OnTimer(Dialog::kMeasureTimer);
     QTest::mouseClick(Button(dialog, Dialog::IDC_BUTTON_STOP), Qt::LeftButton);
-    EXPECT_EQ(KyTest::ProbeVideo(folder / "named.AVI").frames, 0);
 
     // Cancelled: nothing starts.
     const auto cancelled = ClickRecord(dialog, fs::path());
     ASSERT_TRUE(cancelled->shown);
     EXPECT_TRUE(ShowsIdle(dialog));
+    EXPECT_EQ(KyTest::ProbeVideo(folder / "named.AVI").frames, 0);
 }
 
 TEST(EngineProgramVideoRecordDlgThreadTest, NoFramesInTheThreeSecondsShow8208AndWriteNoFile)
@@ -285,10 +290,10 @@ TEST(EngineProgramVideoRecordDlgThreadTest, ClosingWhileRecordingShows8214AndThe
     EXPECT_EQ(Text(8214), QString::fromUtf8("프레임을 기록하는 중 입니다. 중지한 후 종료하세요."));
     Feed(dialog, 4, 64, 48);
     QTest::mouseClick(Button(dialog, Dialog::IDC_BUTTON_STOP), Qt::LeftButton);
-    EXPECT_EQ(KyTest::ProbeVideo(file).frames, 4);
     dialog.reject();
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(KyTest::ProbeVideo(file).frames, 4);
 }
 
 TEST(EngineProgramVideoRecordDlgThreadTest, StopWithoutFramesFinishesTheFileAndTheDialogCanClose)
@@ -299,16 +304,15 @@ TEST(EngineProgramVideoRecordDlgThreadTest, StopWithoutFramesFinishesTheFileAndT
     StartRecording(dialog, file, 9);
     QTest::mouseClick(Button(dialog, Dialog::IDC_BUTTON_STOP), Qt::LeftButton);
     EXPECT_TRUE(ShowsIdle(dialog));
+    // Frames after Stop go nowhere.
+    Feed(dialog, 3, 64, 48);
+    dialog.reject();
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(BoxTexts().empty());
     const KyTest::VideoProbe probe = KyTest::ProbeVideo(file);
     EXPECT_EQ(probe.codecName, "mpeg4");
     EXPECT_EQ(probe.frameRate, "3/1");
     EXPECT_EQ(probe.frames, 0);
-    // Frames after Stop go nowhere.
-    Feed(dialog, 3, 64, 48);
-    EXPECT_EQ(KyTest::ProbeVideo(file).frames, 0);
-    dialog.reject();
-    EXPECT_FALSE(dialog.isVisible());
-    EXPECT_TRUE(BoxTexts().empty());
 }
 
 TEST(EngineProgramVideoRecordDlgThreadTest, AFrameOfAnotherSizeShows8212OnTheGuiThreadAndFinishesTheFile)
@@ -340,14 +344,14 @@ TEST(EngineProgramVideoRecordDlgThreadTest, AFrameOfAnotherSizeShows8212OnTheGui
     EXPECT_EQ(BoxTexts(), std::vector<QString>{QString::fromUtf8("프레임을 인코딩하는데 실패했습니다.")});
     EXPECT_EQ(boxesOffTheGuiThread, 0);
     EXPECT_TRUE(ShowsIdle(dialog));
-    const KyTest::VideoProbe probe = KyTest::ProbeVideo(file);
-    EXPECT_EQ(probe.frames, 4);
-    EXPECT_EQ(probe.frameRate, "5/1");
     // And a new recording starts from idle.
     const fs::path again = file.parent_path() / "again.avi";
     StartRecording(dialog, again, 3, 32, 24);
     Feed(dialog, 2, 32, 24);
     QTest::mouseClick(Button(dialog, Dialog::IDC_BUTTON_STOP), Qt::LeftButton);
+    const KyTest::VideoProbe probe = KyTest::ProbeVideo(file);
+    EXPECT_EQ(probe.frames, 4);
+    EXPECT_EQ(probe.frameRate, "5/1");
     EXPECT_EQ(KyTest::ProbeVideo(again).width, 32);
     EXPECT_EQ(KyTest::ProbeVideo(again).frames, 2);
 }
