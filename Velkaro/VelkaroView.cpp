@@ -3,6 +3,7 @@
 #include "Engine/Draw/EngineDrawOverlayObjectCrosshairs.h"
 #include "Optiren/OptirenManager.h"
 #include "Optiren/VideoDeviceBase.h"
+#include "Platform/Ui/KyFileChooser.h"
 #include "Platform/Ui/KyMessageBox.h"
 #include "Velkaro/VelkaroResource.h"
 #include "Velkaro/VelkaroSnapshotFile.h"
@@ -509,12 +510,7 @@ std::optional<std::wstring> CVelkaroView::AskSnapshotPath()
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Extensions are matched without regard to case, as the patterns are written.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.first().isEmpty())
-        return std::nullopt;
-    return files.first().toStdWString();
+    return KyUi::RunFileChooser(dialog);
 }
 
 void CVelkaroView::ShowCaptureFailed()
