@@ -1,5 +1,6 @@
 #include "Optiren/OptirenManager.h"
 
+#include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
@@ -45,7 +46,7 @@ std::unique_ptr<CVideoDeviceBase> MakeDevice()
 constexpr DeviceFactory kFamilies[] = {
     nullptr,
     nullptr,
-    nullptr,
+    &MakeDevice<CVideoDeviceBaslerUSB>,
     nullptr,
     &MakeDevice<CVideoDeviceEmulator>,
 };

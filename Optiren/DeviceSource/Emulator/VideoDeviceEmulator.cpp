@@ -148,7 +148,7 @@ int CVideoDeviceEmulator::StartGrab()
         m_nWidth = width;
         m_nHeight = height;
         m_nBPP = kBitsPerPixel;
-        if (!AllocateClearedFrame()) {
+        if (!AllocateZeroedFrameBuffer()) {
             m_nWidth = 0;
             m_nHeight = 0;
             return 0;
@@ -187,20 +187,6 @@ void CVideoDeviceEmulator::StopWorker()
     m_worker.request_stop();
     m_worker.join();
     m_worker = std::jthread();
-}
-
-bool CVideoDeviceEmulator::AllocateClearedFrame()
-{
-    const size_t size = FrameSize();
-    try {
-        if (size > static_cast<size_t>(INT32_MAX))
-            throw std::bad_alloc();
-        std::memset(AllocFrameBuffer(static_cast<int>(size)), 0, size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        FreeFrameBuffer();
-        return false;
-    }
 }
 
 bool CVideoDeviceEmulator::SleepFramePeriod(const std::stop_token& stop)
