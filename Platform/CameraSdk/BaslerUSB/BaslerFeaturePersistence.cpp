@@ -126,9 +126,16 @@ std::string FormatValue(const INode& node)
     throw SdkError(ErrorKind::InvalidArgument, "feature " + node.GetName() + " holds no value");
 }
 
-bool IsReadWrite(const INode& node)
+// Whether the feature goes into a file: it can be read and written now, and
+// an enumeration holds one of its entries (a value a file could restore).
+bool IsSaved(const INode& node)
 {
-    return node.GetAccessMode() == AccessMode::ReadWrite;
+    if (!IsPersisted(node.GetType()) || node.GetAccessMode() != AccessMode::ReadWrite)
+        return false;
+    if (node.GetType() != NodeType::Enumeration)
+        return true;
+    const auto entries = node.GetEntryNames();
+    return std::find(entries.begin(), entries.end(), node.GetEntryName()) != entries.end();
 }
 
 // Restores a selector's entry when a save or load leaves early.
@@ -175,7 +182,7 @@ void WriteSelectedGroup(INodeMap& nodeMap, INode& selector, std::string& text)
         selector.SetEntryName(entry);
         for (const std::string& name : selected) {
             INode* node = nodeMap.GetNode(name);
-            if (!node || !IsPersisted(node->GetType()) || !IsReadWrite(*node))
+            if (!node || !IsSaved(*node))
                 continue;
             text += name + "[" + selector.GetName() + "=" + entry + "]\t" + FormatValue(*node) + "\n";
         }
@@ -387,12 +394,12 @@ void CFeaturePersistence::Save(const std::filesystem::path& file, INodeMap& node
     std::string text = kHeader;
     for (const std::string& name : names) {
         INode* node = nodeMap.GetNode(name);
-        if (!node || !IsPersisted(node->GetType()) || !IsReadWrite(*node))
+        if (!node || !IsSaved(*node))
             continue;
         // Written with its selector, once per entry.
         if (const auto found = selectors.find(name); found != selectors.end()) {
             const INode* selector = nodeMap.GetNode(found->second);
-            if (selector && IsReadWrite(*selector))
+            if (selector && IsSaved(*selector))
                 continue;
         }
         if (node->GetType() == NodeType::Enumeration && !node->GetSelectedFeatures().empty())
