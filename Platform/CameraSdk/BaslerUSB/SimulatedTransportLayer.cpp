@@ -554,6 +554,13 @@ SimulatedCamera::Settings SimulatedCamera::ReadSettings()
 SimulatedCamera::Image SimulatedCamera::MakeImage(const Settings& s) const
 {
     Image image;
+    GrabResult& result = image.result;
+    if (s.faults.FailGrabs) {
+        result.Succeeded = false;
+        result.ErrorCode = 0xE1000014;
+        result.ErrorDescription = "the image was incomplete";
+        return image;
+    }
     const int number = PixelFormatNumber(s.format);
     const uint32_t type = number < 0 ? 0 : kPixelFormatEntries[number].pixelType;
     const uint64_t size = ImageBytes(type, s.width, s.height);
@@ -626,14 +633,6 @@ SimulatedCamera::Image SimulatedCamera::MakeImage(const Settings& s) const
         }
     }
 
-    GrabResult& result = image.result;
-    if (s.faults.FailGrabs) {
-        result.Succeeded = false;
-        result.ErrorCode = 0xE1000014;
-        result.ErrorDescription = "the image was incomplete";
-        image.bytes.clear();
-        return image;
-    }
     result.Succeeded = true;
     result.PixelType = type;
     result.Width = s.width;
