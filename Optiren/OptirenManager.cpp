@@ -106,11 +106,6 @@ std::wstring ReadProfileValue(const std::wstring& file, const wchar_t* key, cons
     return value;
 }
 
-QWidget* ActiveWindow()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
-}
-
 } // namespace
 
 COptirenManager::COptirenManager(const std::wstring& solutionName, const std::wstring& makerName)
@@ -121,7 +116,7 @@ COptirenManager::COptirenManager(const std::wstring& solutionName, const std::ws
         m_nLanguage = OptirenResource::kKorean;
     }
     if (!m_pResource)
-        ShowSourceErrorBox(ActiveWindow(), kResourceBrokenText, QCoreApplication::applicationName().toStdWString());
+        ShowSourceErrorBox(ActiveSourceWindow(), kResourceBrokenText, QCoreApplication::applicationName().toStdWString());
     SetSolutionName(solutionName, makerName);
 }
 

@@ -27,11 +27,6 @@ constexpr int kNameTakenMessage = 3032;
 constexpr int kSaveFailedMessage = 3033;
 constexpr int kOpenFailedMessage = 3034;
 
-QWidget* ActiveWindow()
-{
-    return QApplication::activeWindow();
-}
-
 } // namespace
 
 CVideoDeviceSettingsPage::CVideoDeviceSettingsPage(int dialogId, CVideoDeviceBase* device, QWidget* parent) :
@@ -204,5 +199,5 @@ void CVideoDeviceSettingsPage::ShowMessage(int id)
     std::wstring text = language->String(std::to_wstring(id));
     if (text.size() > kLongestMessage)
         text.resize(kLongestMessage);
-    ShowSourceErrorBox(ActiveWindow(), text, QApplication::applicationName().toStdWString());
+    ShowSourceErrorBox(ActiveSourceWindow(), text, QApplication::applicationName().toStdWString());
 }

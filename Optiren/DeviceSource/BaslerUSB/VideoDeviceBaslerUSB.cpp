@@ -5,6 +5,7 @@
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSBPropertySheet.h"
 #include "Optiren/OptirenManagerDummy.h"
 #include "Optiren/OptirenResource.h"
+#include "Optiren/SourceErrorBox.h"
 #include "Platform/CameraSdk/BaslerUSB/BaslerFeaturePersistence.h"
 #include "Platform/CameraSdk/BaslerUSB/BaslerInstantCamera.h"
 #include "Platform/Folders/KyFolders.h"
@@ -58,11 +59,6 @@ std::wstring Widen(const std::string& text)
 std::filesystem::path PathOf(const std::wstring& file)
 {
     return KyFolders::ToPath(file);
-}
-
-QWidget* ActiveWindow()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
 }
 
 } // namespace
@@ -303,7 +299,7 @@ int CVideoDeviceBaslerUSB::SetupDevice(uint32_t)
     COptirenManagerDummy* manager = GetManager();
     ScopedResourceHandle resource(manager ? manager->GetResourceInnstance() : nullptr);
     BaslerSdk::CBaslerUsbInstantCamera& camera = Camera();
-    CVideoDeviceBaslerUSBPropertySheet sheet(this, &camera, ActiveWindow());
+    CVideoDeviceBaslerUSBPropertySheet sheet(this, &camera, ActiveSourceWindow());
 
     // What cancelling goes back to.
     CreateCameraPropsFolder();

@@ -5,6 +5,7 @@
 #include "Optiren/DeviceSource/Emulator/VideoEmulatorSettings.h"
 #include "Optiren/OptirenManagerDummy.h"
 #include "Optiren/OptirenResource.h"
+#include "Optiren/SourceErrorBox.h"
 
 #include <QApplication>
 
@@ -57,11 +58,6 @@ bool LoadFrameImage(const std::wstring& path, int width, int height, CKyImage& i
            static_cast<int>(image.GetEffWidth()) == OptirenRowStride(width, kBitsPerPixel) && image.GetBits(0);
 }
 
-QWidget* ActiveWindow()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
-}
-
 } // namespace
 
 CVideoDeviceEmulator::CVideoDeviceEmulator()
@@ -106,7 +102,7 @@ int CVideoDeviceEmulator::SetupDevice(uint32_t)
     {
         COptirenManagerDummy* manager = GetManager();
         ScopedResourceHandle resource(manager ? manager->GetResourceInnstance() : nullptr);
-        CVideoDeviceEmulatorSetup dialog(ActiveWindow());
+        CVideoDeviceEmulatorSetup dialog(ActiveSourceWindow());
         dialog.exec();
     }
     // Saved or cancelled: the list and geometry in the settings take effect now.
