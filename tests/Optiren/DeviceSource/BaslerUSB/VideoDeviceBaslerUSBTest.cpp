@@ -1,5 +1,6 @@
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 
+#include "Optiren/DeviceSource/BaslerUSB/SampleImageEventHandler.h"
 #include "Platform/CameraSdk/BaslerUSB/BaslerInstantCamera.h"
 #include "Platform/CameraSdk/BaslerUSB/SimulatedTransportLayer.h"
 #include "Platform/Text/KyText.h"
@@ -435,4 +436,35 @@ TEST_F(BaslerDeviceTest, TheSdkEndsWithTheLastDevice)
         EXPECT_EQ(first.GetCameraFolder(), KyFolders::FromPath(PropsRoot()));
     }
     EXPECT_EQ(BaslerSdk::PylonInitializeCount(), 0);
+}
+
+TEST_F(BaslerDeviceTest, AnImageNoFrameBufferCanHoldIsDropped)
+{
+    // The camera's own images fail, so only this test's reach the handler.
+    bus->AddCamera(Camera("H1"));
+    bus->SetFaults("H1", {.FailGrabs = true});
+    ASSERT_EQ(Activate(L"H1"), 1);
+    std::vector<uint8_t> raw(64, 90);
+    BaslerSdk::GrabResult result;
+    result.Succeeded = true;
+    result.Buffer = raw.data();
+    result.PixelType = BaslerSdk::PixelType::Mono8;
+    // 30000 x 30000 in BGR needs 2.7 GB; the result claims the bytes of its
+    // size, which are never read.
+    result.Width = 30000;
+    result.Height = 30000;
+    result.BufferSize = 900000000;
+    CSampleImageEventHandler handler;
+    handler.OnImageGrabbed(BaslerSdk::BaslerUsbCamera(), result);
+    EXPECT_EQ(Device()->GetWidth(), 64);
+    EXPECT_EQ(Device()->GetFrameBuffer(), nullptr);
+
+    result.Width = 8;
+    result.Height = 8;
+    result.BufferSize = raw.size();
+    handler.OnImageGrabbed(BaslerSdk::BaslerUsbCamera(), result);
+    const auto frame = GrabFrame(*manager);
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->width, 8);
+    EXPECT_EQ(frame->At(7, 7), (Rgb{90, 90, 90}));
 }
