@@ -34,13 +34,13 @@ struct Fixture
     Fixture()
     {
         BaslerSdk::CSimulatedTransportLayer& bus = BaslerSdk::UseSimulatedTransportLayer();
-        BaslerSdk::SimulatedCameraSpec spec;
-        spec.SerialNumber = "BENCH";
-        spec.Width = kWidth;
-        spec.Height = kHeight;
-        spec.PixelFormat = "BayerRG8";
-        spec.FramePeriod = std::chrono::milliseconds(100);
-        bus.AddCamera(spec);
+        BaslerSdk::SimulatedCameraDescription description;
+        description.SerialNumber = "BENCH";
+        description.Width = kWidth;
+        description.Height = kHeight;
+        description.PixelFormat = "BayerRG8";
+        description.FramePeriod = std::chrono::milliseconds(100);
+        bus.AddCamera(description);
         bus.SetFaults("BENCH", {.FailGrabs = true});
         device = std::make_unique<CVideoDeviceBaslerUSB>();
         opened = device->Open(0, L"BENCH", 0) == 1;

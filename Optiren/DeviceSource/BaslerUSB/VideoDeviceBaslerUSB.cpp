@@ -150,7 +150,7 @@ int CVideoDeviceBaslerUSB::Open(int, const wchar_t* cameraId, int order)
     m_nOrder = order;
     BaslerSdk::CBaslerUsbInstantCamera& camera = Camera();
     // Another device holds the camera: it stays with that device.
-    if (!cameraId || camera.IsPylonDeviceAttached())
+    if (!cameraId || camera.IsDeviceAttached())
         return 0;
 
     try {
@@ -164,7 +164,7 @@ int CVideoDeviceBaslerUSB::Open(int, const wchar_t* cameraId, int order)
         }
     } catch (const BaslerSdk::SdkError&) {
     }
-    if (!camera.IsPylonDeviceAttached())
+    if (!camera.IsDeviceAttached())
         return 0;
     g_currentDevice = this;
 
@@ -238,7 +238,7 @@ void CVideoDeviceBaslerUSB::ReleaseCamera()
 int CVideoDeviceBaslerUSB::Close(int)
 {
     StopGrab();
-    if (IsCurrent() && Camera().IsPylonDeviceAttached()) {
+    if (IsCurrent() && Camera().IsDeviceAttached()) {
         CreateCameraPropsFolder();
         const std::wstring lastProp = LastPropFile();
         try {

@@ -47,7 +47,7 @@ void ITransportLayer::Shutdown()
 
 void SetTransportLayer(std::shared_ptr<ITransportLayer> layer)
 {
-    if (BaslerUsbCamera().IsPylonDeviceAttached())
+    if (BaslerUsbCamera().IsDeviceAttached())
         throw std::logic_error("the transport layer cannot change while a camera is attached");
     std::lock_guard lock(State().mutex);
     State().layer = std::move(layer);
@@ -129,7 +129,7 @@ void CBaslerUsbInstantCamera::Attach(std::unique_ptr<ICameraDevice> device)
     m_device = std::move(device);
 }
 
-bool CBaslerUsbInstantCamera::IsPylonDeviceAttached() const
+bool CBaslerUsbInstantCamera::IsDeviceAttached() const
 {
     return m_device != nullptr;
 }

@@ -61,7 +61,7 @@ public:
 
     // Raises Runtime when a device is attached already.
     void Attach(std::unique_ptr<ICameraDevice> device);
-    bool IsPylonDeviceAttached() const;
+    bool IsDeviceAttached() const;
     // Stops grabbing, closes the camera (errors are swallowed) and destroys
     // the attached device.
     void DestroyDevice();

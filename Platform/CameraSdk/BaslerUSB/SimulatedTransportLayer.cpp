@@ -43,11 +43,11 @@ class SimulatedNode;
 class SimulatedCamera
 {
 public:
-    explicit SimulatedCamera(const SimulatedCameraSpec& spec);
+    explicit SimulatedCamera(const SimulatedCameraDescription& description);
     ~SimulatedCamera();
 
     std::recursive_mutex& Mutex() { return m_mutex; }
-    const SimulatedCameraSpec& Spec() const { return m_spec; }
+    const SimulatedCameraDescription& Description() const { return m_description; }
     SimulatedFaults Faults()
     {
         std::lock_guard lock(m_mutex);
@@ -103,7 +103,7 @@ private:
     Image MakeImage(const Settings& settings) const;
     void RunStream(std::stop_token stop);
 
-    SimulatedCameraSpec m_spec;
+    SimulatedCameraDescription m_description;
     std::recursive_mutex m_mutex;
     SimulatedFaults m_faults;
     std::vector<std::unique_ptr<SimulatedNode>> m_nodes;
@@ -370,11 +370,11 @@ private:
     SimulatedCamera& m_camera;
 };
 
-SimulatedCamera::SimulatedCamera(const SimulatedCameraSpec& spec) : m_spec(spec)
+SimulatedCamera::SimulatedCamera(const SimulatedCameraDescription& description) : m_description(description)
 {
-    if (std::find(m_spec.PixelFormats.begin(), m_spec.PixelFormats.end(), m_spec.PixelFormat) ==
-        m_spec.PixelFormats.end())
-        m_spec.PixelFormats.push_back(m_spec.PixelFormat);
+    if (std::find(m_description.PixelFormats.begin(), m_description.PixelFormats.end(), m_description.PixelFormat) ==
+        m_description.PixelFormats.end())
+        m_description.PixelFormats.push_back(m_description.PixelFormat);
     AddNodes();
 }
 
@@ -386,7 +386,7 @@ SimulatedCamera::~SimulatedCamera()
 SimulatedNode& SimulatedCamera::Add(std::unique_ptr<SimulatedNode> node)
 {
     SimulatedNode& added = *node;
-    const auto& missing = m_spec.MissingFeatures;
+    const auto& missing = m_description.MissingFeatures;
     if (std::find(missing.begin(), missing.end(), node->GetName()) != missing.end()) {
         // Set up and dropped: the camera has no such feature.
         m_spare.push_back(std::move(node));
@@ -413,19 +413,19 @@ void SimulatedCamera::AddNodes()
         };
     };
 
-    node("DeviceVendorName", NodeType::String).String(m_spec.VendorName).Access(readOnly);
-    node("DeviceModelName", NodeType::String).String(m_spec.ModelName).Access(readOnly);
-    node("DeviceSerialNumber", NodeType::String).String(m_spec.SerialNumber).Access(readOnly);
+    node("DeviceVendorName", NodeType::String).String(m_description.VendorName).Access(readOnly);
+    node("DeviceModelName", NodeType::String).String(m_description.ModelName).Access(readOnly);
+    node("DeviceSerialNumber", NodeType::String).String(m_description.SerialNumber).Access(readOnly);
     node("DeviceUserID", NodeType::String);
-    node("Width", NodeType::Integer).Integer(m_spec.Width, 1, m_spec.SensorWidth).Access(lockedWhileStreaming);
-    node("Height", NodeType::Integer).Integer(m_spec.Height, 1, m_spec.SensorHeight).Access(lockedWhileStreaming);
+    node("Width", NodeType::Integer).Integer(m_description.Width, 1, m_description.SensorWidth).Access(lockedWhileStreaming);
+    node("Height", NodeType::Integer).Integer(m_description.Height, 1, m_description.SensorHeight).Access(lockedWhileStreaming);
     std::set<std::string> unavailable;
     for (const std::string& name : AllPixelFormats()) {
-        if (std::find(m_spec.PixelFormats.begin(), m_spec.PixelFormats.end(), name) == m_spec.PixelFormats.end())
+        if (std::find(m_description.PixelFormats.begin(), m_description.PixelFormats.end(), name) == m_description.PixelFormats.end())
             unavailable.insert(name);
     }
     node("PixelFormat", NodeType::Enumeration)
-        .Entries(AllPixelFormats(), m_spec.PixelFormat, unavailable)
+        .Entries(AllPixelFormats(), m_description.PixelFormat, unavailable)
         .Access(lockedWhileStreaming);
     node("ReverseX", NodeType::Boolean);
     node("ReverseY", NodeType::Boolean);
@@ -538,8 +538,8 @@ SimulatedCamera::Settings SimulatedCamera::ReadSettings()
         const auto found = m_byName.find(name);
         return found == m_byName.end() ? fallback : found->second->FloatFor(entry);
     };
-    settings.width = static_cast<int>(integer("Width", m_spec.Width));
-    settings.height = static_cast<int>(integer("Height", m_spec.Height));
+    settings.width = static_cast<int>(integer("Width", m_description.Width));
+    settings.height = static_cast<int>(integer("Height", m_description.Height));
     settings.format = EntryOf("PixelFormat");
     settings.reverseX = flag("ReverseX");
     settings.reverseY = flag("ReverseY");
@@ -570,7 +570,7 @@ SimulatedCamera::Image SimulatedCamera::MakeImage(const Settings& s) const
     auto level = [&](int x, int y, int channel) {
         const int sx = s.reverseX ? s.width - 1 - x : x;
         const int sy = s.reverseY ? s.height - 1 - y : y;
-        const SimulatedRgb rgb = m_spec.Scene ? m_spec.Scene(sx, sy) : DefaultScene(sx, sy, s.width, s.height);
+        const SimulatedRgb rgb = m_description.Scene ? m_description.Scene(sx, sy) : DefaultScene(sx, sy, s.width, s.height);
         const uint8_t value = channel == 0 ? rgb.r : channel == 1 ? rgb.g : rgb.b;
         return std::clamp(value * s.scale[channel], 0.0, 255.0);
     };
@@ -654,7 +654,7 @@ void SimulatedCamera::RunStream(std::stop_token stop)
             m_queueChanged.notify_all();
         }
         std::unique_lock lock(m_sleepMutex);
-        m_sleep.wait_for(lock, stop, m_spec.FramePeriod, [] { return false; });
+        m_sleep.wait_for(lock, stop, m_description.FramePeriod, [] { return false; });
     }
 }
 
@@ -743,11 +743,11 @@ CSimulatedTransportLayer::CSimulatedTransportLayer() = default;
 
 CSimulatedTransportLayer::~CSimulatedTransportLayer() = default;
 
-void CSimulatedTransportLayer::AddCamera(const SimulatedCameraSpec& spec)
+void CSimulatedTransportLayer::AddCamera(const SimulatedCameraDescription& description)
 {
-    auto camera = std::make_shared<SimulatedCamera>(spec);
+    auto camera = std::make_shared<SimulatedCamera>(description);
     std::lock_guard lock(m_mutex);
-    std::erase_if(m_cameras, [&](const auto& c) { return c->Spec().SerialNumber == spec.SerialNumber; });
+    std::erase_if(m_cameras, [&](const auto& c) { return c->Description().SerialNumber == description.SerialNumber; });
     m_cameras.push_back(std::move(camera));
 }
 
@@ -757,7 +757,7 @@ bool CSimulatedTransportLayer::Unplug(const std::string& serialNumber)
     {
         std::lock_guard lock(m_mutex);
         const auto found = std::find_if(m_cameras.begin(), m_cameras.end(),
-                                        [&](const auto& c) { return c->Spec().SerialNumber == serialNumber; });
+                                        [&](const auto& c) { return c->Description().SerialNumber == serialNumber; });
         if (found == m_cameras.end())
             return false;
         camera = *found;
@@ -777,7 +777,7 @@ std::shared_ptr<SimulatedCamera> CSimulatedTransportLayer::Find(const std::strin
 {
     std::lock_guard lock(m_mutex);
     for (const auto& camera : m_cameras) {
-        if (camera->Spec().SerialNumber == serialNumber)
+        if (camera->Description().SerialNumber == serialNumber)
             return camera;
     }
     return nullptr;
@@ -828,8 +828,8 @@ DeviceInfoList CSimulatedTransportLayer::EnumerateDevices()
         throw SdkError(ErrorKind::Runtime, "the transport layer cannot list its devices");
     DeviceInfoList list;
     for (const auto& camera : m_cameras) {
-        const SimulatedCameraSpec& spec = camera->Spec();
-        list.push_back({spec.SerialNumber, spec.ModelName, spec.VendorName, "Simulated:" + spec.SerialNumber});
+        const SimulatedCameraDescription& description = camera->Description();
+        list.push_back({description.SerialNumber, description.ModelName, description.VendorName, "Simulated:" + description.SerialNumber});
     }
     return list;
 }

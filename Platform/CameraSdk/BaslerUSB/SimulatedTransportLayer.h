@@ -37,7 +37,7 @@ struct SimulatedRgb
 // The scene at picture pixel (x, y), y from the top, before mirroring.
 using SimulatedScene = std::function<SimulatedRgb(int x, int y)>;
 
-struct SimulatedCameraSpec
+struct SimulatedCameraDescription
 {
     std::string SerialNumber;
     std::string ModelName = "acA1300-30uc";
@@ -79,7 +79,7 @@ public:
     ~CSimulatedTransportLayer() override;
 
     // A camera of that serial number is replaced.
-    void AddCamera(const SimulatedCameraSpec& spec);
+    void AddCamera(const SimulatedCameraDescription& description);
     // The camera leaves the bus: it is listed no more, and a device that has
     // it open loses it (its stream ends, its features raise DeviceRemoved).
     bool Unplug(const std::string& serialNumber);

@@ -92,11 +92,11 @@ protected:
     }
     void TearDown() override { manager.reset(); }
 
-    BaslerSdk::SimulatedCameraSpec Camera(const std::string& serial)
+    BaslerSdk::SimulatedCameraDescription Camera(const std::string& serial)
     {
-        BaslerSdk::SimulatedCameraSpec spec;
-        spec.SerialNumber = serial;
-        return spec;
+        BaslerSdk::SimulatedCameraDescription description;
+        description.SerialNumber = serial;
+        return description;
     }
 
     int Activate(const std::wstring& serial)

@@ -109,11 +109,11 @@ bool Eventually(Condition condition)
 class BaslerGrabThreadTest : public BaslerTestBase
 {
 protected:
-    BaslerSdk::SimulatedCameraSpec FastCamera(const std::string& serial)
+    BaslerSdk::SimulatedCameraDescription FastCamera(const std::string& serial)
     {
-        auto spec = Camera(serial);
-        spec.FramePeriod = 2ms;
-        return spec;
+        auto description = Camera(serial);
+        description.FramePeriod = 2ms;
+        return description;
     }
 };
 
@@ -181,5 +181,5 @@ TEST_F(BaslerGrabThreadTest, OpenAndCloseOverAndOverWhileTheLoopRuns)
     manager->UnactivateDevice();
     loop.Stop();
     EXPECT_EQ(loop.Broken(), 0);
-    EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsPylonDeviceAttached());
+    EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsDeviceAttached());
 }

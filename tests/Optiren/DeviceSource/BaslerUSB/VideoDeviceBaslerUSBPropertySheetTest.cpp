@@ -67,10 +67,10 @@ std::set<QString> ListedNames(PageSetting* page)
 class BaslerSheetTest : public BaslerTestBase
 {
 protected:
-    void Open(BaslerSdk::SimulatedCameraSpec spec)
+    void Open(BaslerSdk::SimulatedCameraDescription description)
     {
-        bus->AddCamera(spec);
-        ASSERT_EQ(Activate(KyText::FromUtf8(spec.SerialNumber)), 1);
+        bus->AddCamera(description);
+        ASSERT_EQ(Activate(KyText::FromUtf8(description.SerialNumber)), 1);
     }
     void Open() { Open(Camera(kSerial)); }
 
@@ -223,10 +223,10 @@ TEST_F(BaslerSheetTest, AutomaticModesTickTheirBoxAndLockTheirControls)
 
 TEST_F(BaslerSheetTest, PixelFormatsAreTheCamerasByTheirLabels)
 {
-    auto spec = Camera(kSerial);
-    spec.PixelFormats = {"Mono8", "BayerBG8", "BayerBG12", "RGB8", "BayerRG10p"};
-    spec.PixelFormat = "BayerBG8";
-    Open(spec);
+    auto description = Camera(kSerial);
+    description.PixelFormats = {"Mono8", "BayerBG8", "BayerBG12", "RGB8", "BayerRG10p"};
+    description.PixelFormat = "BayerBG8";
+    Open(description);
     RunSheet(
         *manager,
         [&](Sheet& sheet) {
@@ -305,8 +305,9 @@ TEST_F(BaslerSheetTest, ImageControlsReadAndWriteTheirFeatures)
                 EXPECT_EQ(slider->maximum(), row.maximum) << row.feature;
                 EXPECT_EQ(slider->value(), row.value) << row.feature;
                 EXPECT_EQ(TextOf(page, row.text), QString::number(row.value)) << row.feature;
-                if (row.tick)
+                if (row.tick) {
                     EXPECT_EQ(slider->tickInterval(), row.tick) << row.feature;
+                }
                 slider->setValue(row.minimum + 7);
                 EXPECT_EQ(Feature(row.feature).GetIntValue(), row.minimum + 7) << row.feature;
                 EXPECT_EQ(TextOf(page, row.text), QString::number(row.minimum + 7)) << row.feature;
@@ -317,12 +318,12 @@ TEST_F(BaslerSheetTest, ImageControlsReadAndWriteTheirFeatures)
 
 TEST_F(BaslerSheetTest, FeaturesTheCameraLacksLeaveTheirControlsAlone)
 {
-    auto spec = Camera(kSerial);
-    spec.PixelFormats = {"Mono8"};
-    spec.PixelFormat = "Mono8";
-    spec.MissingFeatures = {"BalanceRatio", "BalanceRatioSelector", "BalanceWhiteAuto", "BslHueValue",
+    auto description = Camera(kSerial);
+    description.PixelFormats = {"Mono8"};
+    description.PixelFormat = "Mono8";
+    description.MissingFeatures = {"BalanceRatio", "BalanceRatioSelector", "BalanceWhiteAuto", "BslHueValue",
                             "BslSaturationValueRaw"};
-    Open(spec);
+    Open(description);
     RunSheet(
         *manager,
         [&](Sheet& sheet) {

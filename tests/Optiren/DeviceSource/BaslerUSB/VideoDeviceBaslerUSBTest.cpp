@@ -70,9 +70,9 @@ TEST_F(BaslerDeviceTest, EnumerationListsEveryCameraWithItsDisplayNameAndOrder)
 {
     for (const auto& [serial, model] : std::vector<std::pair<std::string, std::string>>{
              {"B1", "pua1600-60uc"}, {"B2", "PuA2500-14uC"}, {"B3", "acA1920-40uc"}}) {
-        auto spec = Camera(serial);
-        spec.ModelName = model;
-        bus->AddCamera(spec);
+        auto description = Camera(serial);
+        description.ModelName = model;
+        bus->AddCamera(description);
     }
     std::vector<__OptirenModuleInfo> list{{L"WDM", 1, L"Capture", L"x", 0}};
     manager->GetEnumConnectedDeviceList(list);
@@ -106,7 +106,7 @@ TEST_F(BaslerDeviceTest, OpenIsBySerialNumberAlone)
     EXPECT_EQ(device.Open(0, nullptr, 1), 0);
     EXPECT_EQ(device.Open(0, L"b2", 0), 0);
     EXPECT_EQ(device.Open(0, L"B9", 0), 0);
-    EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsPylonDeviceAttached());
+    EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsDeviceAttached());
 
     ASSERT_EQ(Activate(L"B2"), 1);
     EXPECT_TRUE(bus->IsStreaming("B2"));
@@ -138,7 +138,7 @@ TEST_F(BaslerDeviceTest, AnOpenThatFailsLeavesTheCameraFree)
         bus->AddCamera(Camera(serial));
         bus->SetFaults(serial, c.faults);
         EXPECT_EQ(Activate(KyText::FromUtf8(serial)), 0) << c.name;
-        EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsPylonDeviceAttached()) << c.name;
+        EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsDeviceAttached()) << c.name;
         EXPECT_EQ(BaslerSdk::BaslerUsbCamera().RegisteredImageEventHandlerCount(), 0u) << c.name;
         EXPECT_FALSE(bus->IsOpen(serial)) << c.name;
         EXPECT_EQ(CVideoDeviceBaslerUSB::GetCurrentDevice(), nullptr) << c.name;
@@ -163,11 +163,11 @@ TEST_F(BaslerDeviceTest, EveryConvertedPixelTypeArrivesAsBgrTopRowFirst)
     };
     // A camera each: a camera's "lastProp" would bring its format back.
     for (const Case& c : cases) {
-        auto spec = Camera(std::string("P-") + c.format);
-        spec.PixelFormats = AllPixelFormats();
-        spec.PixelFormat = c.format;
-        bus->AddCamera(spec);
-        ASSERT_EQ(Activate(KyText::FromUtf8(spec.SerialNumber)), 1) << c.format;
+        auto description = Camera(std::string("P-") + c.format);
+        description.PixelFormats = AllPixelFormats();
+        description.PixelFormat = c.format;
+        bus->AddCamera(description);
+        ASSERT_EQ(Activate(KyText::FromUtf8(description.SerialNumber)), 1) << c.format;
         const auto frame = GrabFrame(*manager);
         ASSERT_TRUE(frame) << c.format;
         EXPECT_EQ(frame->width, 64);
@@ -187,11 +187,11 @@ TEST_F(BaslerDeviceTest, EveryConvertedPixelTypeArrivesAsBgrTopRowFirst)
 
 TEST_F(BaslerDeviceTest, AWideCameraFillsEachRowAtItsStride)
 {
-    auto spec = Camera("W1");
-    spec.Width = 1602;
-    spec.Height = 6;
-    spec.Scene = [](int x, int) { return x < 801 ? SimulatedRgb{10, 20, 30} : SimulatedRgb{200, 150, 100}; };
-    bus->AddCamera(spec);
+    auto description = Camera("W1");
+    description.Width = 1602;
+    description.Height = 6;
+    description.Scene = [](int x, int) { return x < 801 ? SimulatedRgb{10, 20, 30} : SimulatedRgb{200, 150, 100}; };
+    bus->AddCamera(description);
     ASSERT_EQ(Activate(L"W1"), 1);
     EXPECT_EQ(manager->GetBufferSize(), 6 * 4808);
     const auto frame = GrabFrame(*manager);
@@ -225,10 +225,10 @@ TEST_F(BaslerDeviceTest, UnconvertedAndBrokenImagesSetNoFrameEvent)
     };
     for (const Case& c : cases) {
         const std::string serial = std::string("U-") + c.name;
-        auto spec = Camera(serial);
-        spec.PixelFormats = AllPixelFormats();
-        spec.PixelFormat = c.format;
-        bus->AddCamera(spec);
+        auto description = Camera(serial);
+        description.PixelFormats = AllPixelFormats();
+        description.PixelFormat = c.format;
+        bus->AddCamera(description);
         bus->SetFaults(serial, c.faults);
         ASSERT_EQ(Activate(KyText::FromUtf8(serial)), 1) << c.name;
         const uint64_t made = bus->ImagesMade(serial);
@@ -396,7 +396,7 @@ TEST_F(BaslerDeviceTest, OnlyTheDeviceThatOpenedTheCameraTouchesIt)
         EXPECT_EQ(BaslerSdk::BaslerUsbCamera().RegisteredImageEventHandlerCount(), 1u);
         manager->UnactivateDevice();
         EXPECT_EQ(BaslerSdk::BaslerUsbCamera().RegisteredImageEventHandlerCount(), 0u);
-        EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsPylonDeviceAttached());
+        EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsDeviceAttached());
         ASSERT_EQ(Activate(L"C1"), 1);
     }
 }
@@ -415,7 +415,7 @@ TEST_F(BaslerDeviceTest, AnUnpluggedCameraStopsDeliveringAndClosesCleanly)
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(BaslerSdk::BaslerUsbCamera().IsCameraDeviceRemoved());
     EXPECT_EQ(manager->UnactivateDevice(), 1);
-    EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsPylonDeviceAttached());
+    EXPECT_FALSE(BaslerSdk::BaslerUsbCamera().IsDeviceAttached());
     EXPECT_TRUE(fs::exists(ArchiveFile(*manager, "Basler USB Camera_R1_0")));
     std::vector<__OptirenModuleInfo> list;
     manager->GetEnumConnectedDeviceList(list);

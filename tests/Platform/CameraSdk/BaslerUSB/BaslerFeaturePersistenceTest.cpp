@@ -36,9 +36,9 @@ protected:
     void SetUp() override
     {
         bus = &UseSimulatedTransportLayer();
-        SimulatedCameraSpec spec;
-        spec.SerialNumber = "P1";
-        bus->AddCamera(spec);
+        SimulatedCameraDescription description;
+        description.SerialNumber = "P1";
+        bus->AddCamera(description);
         features = bus->Features("P1");
         file = KyTest::MakeTemporaryFolder("features") / "camera.cfg";
     }
@@ -166,7 +166,7 @@ TEST_F(FeaturePersistenceTest, AFeatureAnotherOneLocksIsSetOnceItIsFree)
 
 TEST_F(FeaturePersistenceTest, AFileThatDoesNotHoldChangesNothing)
 {
-    SimulatedCameraSpec mono;
+    SimulatedCameraDescription mono;
     mono.SerialNumber = "M1";
     mono.MissingFeatures = {"BslHueValue", "BalanceRatio"};
     bus->AddCamera(mono);

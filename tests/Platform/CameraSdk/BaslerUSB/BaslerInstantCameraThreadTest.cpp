@@ -77,10 +77,10 @@ protected:
     void SetUp() override
     {
         bus = &UseSimulatedTransportLayer();
-        SimulatedCameraSpec spec;
-        spec.SerialNumber = "T1";
-        spec.FramePeriod = 1ms;
-        bus->AddCamera(spec);
+        SimulatedCameraDescription description;
+        description.SerialNumber = "T1";
+        description.FramePeriod = 1ms;
+        bus->AddCamera(description);
         PylonInitialize();
         DeviceInfoList devices;
         CTlFactory::GetInstance().EnumerateDevices(devices);
@@ -172,7 +172,7 @@ TEST_F(InstantCameraThreadTest, AnUnpluggedCameraEndsTheGrabLoop)
     const int seen = handler->whole;
     EXPECT_THROW(StartGrabbing(), SdkError);
     camera.DestroyDevice();
-    EXPECT_FALSE(camera.IsPylonDeviceAttached());
+    EXPECT_FALSE(camera.IsDeviceAttached());
     EXPECT_EQ(handler->whole, seen);
 }
 
