@@ -1,5 +1,6 @@
 #include "Optiren/OptirenManager.h"
 
+#include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
@@ -44,7 +45,7 @@ std::unique_ptr<CVideoDeviceBase> MakeDevice()
 constexpr DeviceFactory kFamilies[] = {
     nullptr,
     nullptr,
-    nullptr,
+    &MakeDevice<CVideoDeviceBaslerUSB>,
     nullptr,
     &MakeDevice<CVideoDeviceEmulator>,
 };
@@ -83,11 +84,6 @@ std::wstring ReadProfileValue(const std::wstring& file, const wchar_t* key, cons
     return value;
 }
 
-QWidget* ActiveWindow()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
-}
-
 } // namespace
 
 COptirenManager::COptirenManager(const std::wstring& solutionName, const std::wstring& makerName)
@@ -98,7 +94,7 @@ COptirenManager::COptirenManager(const std::wstring& solutionName, const std::ws
         m_nLanguage = OptirenResource::kKorean;
     }
     if (!m_pResource)
-        ShowSourceErrorBox(ActiveWindow(), kResourceBrokenText, QCoreApplication::applicationName().toStdWString());
+        ShowSourceErrorBox(ActiveSourceWindow(), kResourceBrokenText, QCoreApplication::applicationName().toStdWString());
     SetSolutionName(solutionName, makerName);
 }
 

@@ -9,3 +9,7 @@
 class QWidget;
 
 OPTIREN_API void ShowSourceErrorBox(QWidget* owner, std::wstring_view text, std::wstring_view caption);
+
+// The active window, owner of the library's boxes and dialogs; null without a
+// widget application.
+OPTIREN_API QWidget* ActiveSourceWindow();

@@ -236,6 +236,20 @@ COptirenManagerDummy* CVideoDeviceBase::GetManager()
     return m_pManager;
 }
 
+bool CVideoDeviceBase::AllocateZeroedFrameBuffer()
+{
+    const size_t size = FrameSize();
+    try {
+        if (size > kLargestFrame)
+            throw std::bad_alloc();
+        std::memset(AllocFrameBuffer(static_cast<int>(size)), 0, size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        FreeFrameBuffer();
+        return false;
+    }
+}
+
 void CVideoDeviceBase::FreeFrameBuffer()
 {
     m_pFrameBuffer.reset();

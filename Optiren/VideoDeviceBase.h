@@ -89,6 +89,9 @@ public:
     virtual void SetManager(COptirenManagerDummy* manager);
     virtual COptirenManagerDummy* GetManager();
 
+    // The largest frame buffer, in bytes (sizes travel as int).
+    static constexpr size_t kLargestFrame = INT32_MAX;
+
     // The geometry a frame was copied with.
     struct FrameGeometry
     {
@@ -107,6 +110,10 @@ public:
 protected:
     // Frees the frame buffer; the caller holds the device lock exclusively.
     void FreeFrameBuffer();
+    // Replaces the frame buffer by a zeroed one of the current geometry; false,
+    // with no buffer, when that is above kLargestFrame or cannot be had. The
+    // caller holds the device lock exclusively.
+    bool AllocateZeroedFrameBuffer();
     // Size of one frame of the current geometry, in bytes (0 for a negative
     // geometry).
     size_t FrameSize();

@@ -44,6 +44,27 @@ QString ScopedResourceModule::Picture(const QString& name) const
     return QStringLiteral(":") + m_mapRoot + QStringLiteral("/") + name;
 }
 
+namespace {
+
+// A text may hold line breaks written as \r and \n; \\ is one backslash.
+std::wstring Unescape(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar next = i + 1 < text.size() ? text[i + 1] : QChar();
+        if (text[i] == u'\\' && (next == u'n' || next == u'r' || next == u'\\')) {
+            plain += next == u'n' ? u'\n' : next == u'r' ? u'\r' : u'\\';
+            ++i;
+        } else {
+            plain += text[i];
+        }
+    }
+    return plain.toStdWString();
+}
+
+} // namespace
+
 std::map<std::wstring, std::wstring, std::less<>> ScopedResourceModule::ParseTable(const QByteArray& utf8)
 {
     std::map<std::wstring, std::wstring, std::less<>> strings;
@@ -53,7 +74,7 @@ std::map<std::wstring, std::wstring, std::less<>> ScopedResourceModule::ParseTab
         const qsizetype tab = line.indexOf('\t');
         if (tab <= 0)
             continue;
-        strings[QString::fromUtf8(line.left(tab)).toStdWString()] = QString::fromUtf8(line.mid(tab + 1)).toStdWString();
+        strings[QString::fromUtf8(line.left(tab)).toStdWString()] = Unescape(QString::fromUtf8(line.mid(tab + 1)));
     }
     return strings;
 }

@@ -32,7 +32,8 @@ public:
     // The resource path of a picture of the library (":/<root>/<name>").
     QString Picture(const QString& name) const;
 
-    // Parses a string table.
+    // Parses a string table; in a text \r and \n stand for line breaks and
+    // \\ for one backslash.
     static std::map<std::wstring, std::wstring, std::less<>> ParseTable(const QByteArray& utf8);
 
 private:

@@ -5,6 +5,7 @@
 #include "Optiren/DeviceSource/Emulator/VideoEmulatorSettings.h"
 #include "Optiren/OptirenManagerDummy.h"
 #include "Optiren/OptirenResource.h"
+#include "Optiren/SourceErrorBox.h"
 
 #include <QApplication>
 
@@ -57,11 +58,6 @@ bool LoadFrameImage(const std::wstring& path, int width, int height, CKyImage& i
            static_cast<int>(image.GetEffWidth()) == OptirenRowStride(width, kBitsPerPixel) && image.GetBits(0);
 }
 
-QWidget* ActiveWindow()
-{
-    return qobject_cast<QApplication*>(QCoreApplication::instance()) ? QApplication::activeWindow() : nullptr;
-}
-
 } // namespace
 
 CVideoDeviceEmulator::CVideoDeviceEmulator()
@@ -106,7 +102,7 @@ int CVideoDeviceEmulator::SetupDevice(uint32_t)
     {
         COptirenManagerDummy* manager = GetManager();
         ScopedResourceHandle resource(manager ? manager->GetResourceInnstance() : nullptr);
-        CVideoDeviceEmulatorSetup dialog(ActiveWindow());
+        CVideoDeviceEmulatorSetup dialog(ActiveSourceWindow());
         dialog.exec();
     }
     // Saved or cancelled: the list and geometry in the settings take effect now.
@@ -148,7 +144,7 @@ int CVideoDeviceEmulator::StartGrab()
         m_nWidth = width;
         m_nHeight = height;
         m_nBPP = kBitsPerPixel;
-        if (!AllocateClearedFrame()) {
+        if (!AllocateZeroedFrameBuffer()) {
             m_nWidth = 0;
             m_nHeight = 0;
             return 0;
@@ -187,20 +183,6 @@ void CVideoDeviceEmulator::StopWorker()
     m_worker.request_stop();
     m_worker.join();
     m_worker = std::jthread();
-}
-
-bool CVideoDeviceEmulator::AllocateClearedFrame()
-{
-    const size_t size = FrameSize();
-    try {
-        if (size > static_cast<size_t>(INT32_MAX))
-            throw std::bad_alloc();
-        std::memset(AllocFrameBuffer(static_cast<int>(size)), 0, size);
-        return true;
-    } catch (const std::bad_alloc&) {
-        FreeFrameBuffer();
-        return false;
-    }
 }
 
 bool CVideoDeviceEmulator::SleepFramePeriod(const std::stop_token& stop)

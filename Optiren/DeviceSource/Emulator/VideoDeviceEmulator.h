@@ -45,9 +45,6 @@ private:
     // False when the stop was requested during the sleep.
     bool SleepFramePeriod(const std::stop_token& stop);
     void StopWorker();
-    // A zeroed frame buffer of the current geometry; false when it cannot be had.
-    // The caller holds the device lock exclusively.
-    bool AllocateClearedFrame();
 
     std::jthread m_worker;
     std::mutex m_sleepMutex;

@@ -5,6 +5,7 @@
 #include "Optiren/DeviceSource/Emulator/VideoEmulatorSettings.h"
 #include "Optiren/OptirenManager.h"
 #include "Platform/Registry/KyRegistry.h"
+#include "tests/Optiren/TestFrames.h"
 #include "tests/Optiren/TestImages.h"
 #include "tests/Support/TestSupport.h"
 
@@ -26,6 +27,9 @@
 #include <vector>
 
 using namespace std::chrono_literals;
+using OptirenTest::Frame;
+using OptirenTest::GrabFrame;
+using OptirenTest::GrabFrameWhere;
 using OptirenTest::Rgb;
 namespace fs = std::filesystem;
 
@@ -33,53 +37,6 @@ namespace {
 
 constexpr wchar_t kSolution[] = L"Tolm";
 constexpr wchar_t kMaker[] = L"Corvane";
-
-struct Frame
-{
-    std::vector<uint8_t> bytes;
-    int width = 0;
-    int height = 0;
-    int bpp = 0;
-
-    // The colour of picture pixel (x, y), y from the top, in the frame buffer
-    // form: bottom row first, rows padded to 4 bytes, blue, green, red.
-    Rgb At(int x, int y) const
-    {
-        const size_t stride = (3 * width + 3) & ~3;
-        const size_t offset = (height - 1 - y) * stride + 3 * x;
-        return {bytes[offset + 2], bytes[offset + 1], bytes[offset]};
-    }
-};
-
-// Grabs until a frame is copied (re-sizing on -1), for at most the time-out.
-std::optional<Frame> GrabFrame(COptirenManager& manager, std::chrono::milliseconds timeout = 5000ms)
-{
-    Frame frame;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int size = manager.GetBufferSize();
-        if (size < 0)
-            return std::nullopt;
-        frame.bytes.resize(size);
-        const int result = manager.GrabSource(frame.bytes.data(), size, &frame.width, &frame.height, &frame.bpp);
-        if (result == 1)
-            return frame;
-    }
-    return std::nullopt;
-}
-
-// Grabs until the frame satisfies the condition, for at most the time-out.
-std::optional<Frame> GrabFrameWhere(COptirenManager& manager, const std::function<bool(const Frame&)>& condition,
-                                    std::chrono::milliseconds timeout = 5000ms)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        auto frame = GrabFrame(manager, timeout);
-        if (frame && condition(*frame))
-            return frame;
-    }
-    return std::nullopt;
-}
 
 __OptirenModuleInfo EmulatorInfo()
 {
