@@ -50,6 +50,8 @@ def main():
 
     Handler.authorizer = authorizer
     Handler.passive_ports = None
+    # Refused log-ons are answered at once, not after the usual delay.
+    Handler.auth_failed_timeout = 0
     logging.basicConfig(level=logging.CRITICAL)
 
     server = FTPServer(("127.0.0.1", 0), Handler)
