@@ -4,12 +4,22 @@
 // so that no test reaches the user's keyring).
 
 #include "Engine/Foundation/EngineApplicationManager.h"
+#include "Engine/Foundation/EngineResourceManager.h"
+#include "Engine/Program/EngineSturvoPandrMesDlg.h"
 #include "Engine/Program/MesLinkSettings.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "tests/Platform/Secret/SecretServiceSession.h"
 #include "tests/Support/TestSupport.h"
 
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -57,5 +67,80 @@ inline KyTest::SecretServiceSession::ToolResult LookUpPassword(const std::string
                                                      QString::fromStdString(server), "port", QString::number(port),
                                                      "user", QString::fromStdString(user)});
 }
+
+inline std::wstring Text(int id)
+{
+    return EngineResourceManager()->GetResourceString(id);
+}
+
+// The texts of the message boxes shown so far.
+inline std::vector<std::wstring> BoxTexts()
+{
+    std::vector<std::wstring> texts;
+    for (const KyUi::MessageBoxRequest& box : KyTest::MessageBoxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
+// The link dialog over stored settings, with its controls; destroyed as a
+// host destroys it.
+class MesDialogTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UseEngineNames();
+        KyTest::UseMissingSessionBus();
+        KyTest::ClearMessageBoxes();
+    }
+
+    void TearDown() override { Close(); }
+
+    static void Store(const MesLinkSettings& settings) { ASSERT_TRUE(settings.Write()); }
+
+    void Open()
+    {
+        dialog = new CEngineSturvoPandrMesDlg();
+        dialog->CreateModaless(nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        label = dialog->findChild<QLabel*>("8098");
+        barcode = dialog->findChild<QLineEdit*>("8099");
+        search = dialog->findChild<QPushButton*>("8079");
+        group = dialog->findChild<QGroupBox*>("8100");
+        list = dialog->findChild<QListWidget*>("8101");
+        wafer = dialog->findChild<QLineEdit*>("8102");
+        sequence = dialog->findChild<QLineEdit*>("8093");
+        upload = dialog->findChild<QPushButton*>("8103");
+        ASSERT_TRUE(label && barcode && search && group && list && wafer && sequence && upload);
+    }
+
+    // As the host ends the window: the object deletes itself.
+    void Close()
+    {
+        if (!dialog)
+            return;
+        dialog->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull());
+    }
+
+    // Types the scanned text and presses Enter in the batch edit.
+    void Query(const QString& scanned)
+    {
+        barcode->setText(scanned);
+        barcode->setFocus();
+        QTest::keyClick(barcode, Qt::Key_Return);
+    }
+
+    QPointer<CEngineSturvoPandrMesDlg> dialog;
+    QLabel* label = nullptr;
+    QLineEdit* barcode = nullptr;
+    QPushButton* search = nullptr;
+    QGroupBox* group = nullptr;
+    QListWidget* list = nullptr;
+    QLineEdit* wafer = nullptr;
+    QLineEdit* sequence = nullptr;
+    QPushButton* upload = nullptr;
+};
 
 } // namespace MesTest
