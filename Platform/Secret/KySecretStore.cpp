@@ -141,23 +141,39 @@ OpenService Open(GCancellable* cancellable)
     return open;
 }
 
+// One call: its deadline, the open service, and the item's schema and
+// attributes as libsecret takes them.
+struct Request
+{
+    Request(std::string_view schemaName, const Attributes& attributes, std::chrono::milliseconds answerTime)
+        : deadline(answerTime), open(Open(deadline.Cancellable())), schema(Schema(schemaName, attributes)),
+          table(AttributeTable(attributes))
+    {
+    }
+    bool Usable() const { return open.service != nullptr; }
+    SecretService* Service() const { return open.service.get(); }
+    GCancellable* Cancellable() const { return deadline.Cancellable(); }
+
+    Deadline deadline;
+    OpenService open;
+    std::unique_ptr<SecretSchema, SchemaDeleter> schema;
+    std::unique_ptr<GHashTable, HashTableDeleter> table;
+};
+
 } // namespace
 
 Status Store(std::string_view schema, const Attributes& attributes, std::string_view label, std::string_view secret,
              std::chrono::milliseconds answerTime)
 {
-    Deadline deadline(answerTime);
-    const OpenService open = Open(deadline.Cancellable());
-    if (!open.service)
+    const Request request(schema, attributes, answerTime);
+    if (!request.Usable())
         return Status::Unavailable;
-    const auto secretSchema = Schema(schema, attributes);
-    const auto table = AttributeTable(attributes);
     const std::string labelText(label);
     SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain");
     GError* error = nullptr;
     const gboolean stored =
-        secret_service_store_sync(open.service.get(), secretSchema.get(), table.get(), SECRET_COLLECTION_DEFAULT,
-                                  labelText.c_str(), value, deadline.Cancellable(), &error);
+        secret_service_store_sync(request.Service(), request.schema.get(), request.table.get(),
+                                  SECRET_COLLECTION_DEFAULT, labelText.c_str(), value, request.Cancellable(), &error);
     secret_value_unref(value);
     std::unique_ptr<GError, ErrorDeleter> owned(error);
     return stored ? Status::Done : Status::Unavailable;
@@ -166,16 +182,13 @@ Status Store(std::string_view schema, const Attributes& attributes, std::string_
 LookupResult Lookup(std::string_view schema, const Attributes& attributes, std::chrono::milliseconds answerTime)
 {
     LookupResult result;
-    Deadline deadline(answerTime);
-    const OpenService open = Open(deadline.Cancellable());
-    if (!open.service)
+    const Request request(schema, attributes, answerTime);
+    if (!request.Usable())
         return result;
-    const auto secretSchema = Schema(schema, attributes);
-    const auto table = AttributeTable(attributes);
     GError* error = nullptr;
     // Without SECRET_SEARCH_UNLOCK: a locked item stays locked and unread.
-    GList* items = secret_service_search_sync(open.service.get(), secretSchema.get(), table.get(),
-                                              SECRET_SEARCH_LOAD_SECRETS, deadline.Cancellable(), &error);
+    GList* items = secret_service_search_sync(request.Service(), request.schema.get(), request.table.get(),
+                                              SECRET_SEARCH_LOAD_SECRETS, request.Cancellable(), &error);
     std::unique_ptr<GError, ErrorDeleter> owned(error);
     if (error)
         return result;
@@ -197,15 +210,12 @@ LookupResult Lookup(std::string_view schema, const Attributes& attributes, std::
 
 Status Clear(std::string_view schema, const Attributes& attributes, std::chrono::milliseconds answerTime)
 {
-    Deadline deadline(answerTime);
-    const OpenService open = Open(deadline.Cancellable());
-    if (!open.service)
+    const Request request(schema, attributes, answerTime);
+    if (!request.Usable())
         return Status::Unavailable;
-    const auto secretSchema = Schema(schema, attributes);
-    const auto table = AttributeTable(attributes);
     GError* error = nullptr;
-    const gboolean removed = secret_service_clear_sync(open.service.get(), secretSchema.get(), table.get(),
-                                                       deadline.Cancellable(), &error);
+    const gboolean removed = secret_service_clear_sync(request.Service(), request.schema.get(), request.table.get(),
+                                                       request.Cancellable(), &error);
     std::unique_ptr<GError, ErrorDeleter> owned(error);
     if (error)
         return Status::Unavailable;
