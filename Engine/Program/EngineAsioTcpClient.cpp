@@ -80,7 +80,7 @@ std::shared_ptr<CEngineAsioTcpClient::Link> CEngineAsioTcpClient::CurrentLink() 
 
 void CEngineAsioTcpClient::JoinIoThread()
 {
-    if (!m_ioThread.joinable())
+    if (!m_ioThread.joinable() || m_ioThread.get_id() == std::this_thread::get_id())
         return;
     // Stopping lets the thread end after the handler it runs, if any; what is
     // still queued goes with the link.
@@ -92,6 +92,9 @@ void CEngineAsioTcpClient::JoinIoThread()
 int CEngineAsioTcpClient::Connect(const char* host, const char* port)
 {
     if (IsConnect() || !host || !*host || !port || !IsAcceptablePort(port))
+        return 0;
+    // From a callback the I/O thread would wait for itself.
+    if (m_ioThread.joinable() && m_ioThread.get_id() == std::this_thread::get_id())
         return 0;
     JoinIoThread();
     {

@@ -68,6 +68,9 @@ CEngineSturvoPandrMesDlg::CEngineSturvoPandrMesDlg(QWidget* parent)
     setObjectName(QString::number(IDD));
     setWindowTitle(Text(DialogKey()));
     setModal(false);
+    // No close or maximise command: only the host ends the window.
+    setWindowFlags((windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint) &
+                   ~(Qt::WindowCloseButtonHint | Qt::WindowMaximizeButtonHint | Qt::WindowContextHelpButtonHint));
 
     m_barcodeLabel = new QLabel(this);
     m_barcodeLabel->setObjectName(QStringLiteral("8098"));

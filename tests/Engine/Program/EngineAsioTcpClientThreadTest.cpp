@@ -20,11 +20,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Counts the client's callbacks and lets a test wait for them.
+// Counts the client's callbacks and lets a test wait for them. Declared
+// before the client, so that the client (and its I/O thread) goes first.
 class CallbackLog
 {
 public:
-    explicit CallbackLog(CEngineAsioTcpClient& client)
+    void Attach(CEngineAsioTcpClient& client)
     {
         client.setReadEndCallback([this] {
             std::lock_guard lock(m_mutex);
@@ -79,11 +80,22 @@ std::optional<std::string> TakeWithin(CEngineAsioTcpClient& client, const std::s
     return std::nullopt;
 }
 
+// The client reports an error first and closes the link after: a test that
+// saw the error waits (bounded) for the close.
+bool ClosedWithin(CEngineAsioTcpClient& client, std::chrono::milliseconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (client.IsConnect() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
+    return client.IsConnect() == 0;
+}
+
 TEST(EngineAsioTcpClient, MessageInTwoPiecesIsTakenOnceComplete)
 {
     KyTest::TcpPeer peer;
+    CallbackLog log;
     CEngineAsioTcpClient client;
-    CallbackLog log(client);
+    log.Attach(client);
     ASSERT_EQ(client.Connect("127.0.0.1", peer.PortText().c_str()), 1);
     ASSERT_TRUE(peer.WaitForConnections(1));
 
@@ -133,15 +145,16 @@ TEST(EngineAsioTcpClient, SecondConnectIsRefusedAndTheLinkStaysUp)
 TEST(EngineAsioTcpClient, PeerClosingGivesReadErrorOnceAndClosesTheLink)
 {
     KyTest::TcpPeer peer;
+    CallbackLog log;
     auto client = std::make_unique<CEngineAsioTcpClient>();
-    CallbackLog log(*client);
+    log.Attach(*client);
     ASSERT_EQ(client->Connect("127.0.0.1", peer.PortText().c_str()), 1);
     ASSERT_TRUE(peer.WaitForConnections(1));
 
     peer.CloseLast();
 
     ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kReadFailed));
-    EXPECT_EQ(client->IsConnect(), 0);
+    EXPECT_TRUE(ClosedWithin(*client));
     EXPECT_EQ(client->Send(L"late"), 0);
     // Joining the I/O thread lets every callback that was to come arrive.
     client.reset();
@@ -184,8 +197,9 @@ TEST(EngineAsioTcpClient, RefusedAddressesLeaveTheClientIdle)
 TEST(EngineAsioTcpClient, ReconnectAfterDisconnectStartsWithAnEmptyBuffer)
 {
     KyTest::TcpPeer peer;
+    CallbackLog log;
     CEngineAsioTcpClient client;
-    CallbackLog log(client);
+    log.Attach(client);
     ASSERT_EQ(client.Connect("127.0.0.1", peer.PortText().c_str()), 1);
     ASSERT_TRUE(peer.WaitForConnections(1));
     ASSERT_TRUE(peer.Send("half a rep"));
@@ -263,8 +277,9 @@ TEST(EngineAsioTcpClient, TextsFromSeveralThreadsNeverInterleave)
 TEST(EngineAsioTcpClient, ReceiveBufferHoldsOneMebibyteAndNoMore)
 {
     KyTest::TcpPeer peer;
+    CallbackLog log;
     CEngineAsioTcpClient client;
-    CallbackLog log(client);
+    log.Attach(client);
     ASSERT_EQ(client.Connect("127.0.0.1", peer.PortText().c_str()), 1);
     ASSERT_TRUE(peer.WaitForConnections(1));
 
@@ -279,7 +294,7 @@ TEST(EngineAsioTcpClient, ReceiveBufferHoldsOneMebibyteAndNoMore)
     ASSERT_TRUE(peer.Send(std::string(CEngineAsioTcpClient::kLargestReceiveBuffer, 'b')));
     ASSERT_TRUE(peer.Send("c"));
     ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kReadFailed));
-    EXPECT_EQ(client.IsConnect(), 0);
+    EXPECT_TRUE(ClosedWithin(client));
     EXPECT_TRUE(peer.WaitForClientsGone());
 }
 
@@ -290,8 +305,9 @@ TEST(EngineAsioTcpClient, WriteQueueHoldsOneMebibyteAndAStalledWriteEndsTheLink)
     options.read = false;
     options.receiveBuffer = 4096;
     KyTest::TcpPeer peer(options);
+    CallbackLog log;
     CEngineAsioTcpClient client;
-    CallbackLog log(client);
+    log.Attach(client);
     ASSERT_EQ(client.Connect("127.0.0.1", peer.PortText().c_str()), 1);
 
     const std::wstring tooLarge(CEngineAsioTcpClient::kLargestWriteQueue + 1, L'z');
@@ -307,7 +323,7 @@ TEST(EngineAsioTcpClient, WriteQueueHoldsOneMebibyteAndAStalledWriteEndsTheLink)
     EXPECT_EQ(log.Errors(CEngineAsioTcpClient::kWriteFailed), 0);
 
     ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kWriteFailed, 60s));
-    EXPECT_EQ(client.IsConnect(), 0);
+    EXPECT_TRUE(ClosedWithin(client));
     EXPECT_EQ(client.Send(L"x"), 0);
 }
 
@@ -354,13 +370,13 @@ TEST(EngineAsioTcpClient, DisconnectFromTheErrorCallbackAndDestroyWhileConnected
 {
     KyTest::TcpPeer peer;
     std::atomic<int> errors{0};
+    std::atomic<int> reads{0};
     {
         CEngineAsioTcpClient client;
         client.setErrorCallback([&](int) {
-            ++errors;
             client.Disconnect();
+            ++errors;
         });
-        std::atomic<int> reads{0};
         client.setReadEndCallback([&] { ++reads; });
         ASSERT_EQ(client.Connect("127.0.0.1", peer.PortText().c_str()), 1);
         ASSERT_TRUE(peer.WaitForConnections(1));
