@@ -12,7 +12,8 @@
 namespace {
 
 const QDateTime kExampleTime(QDate(2024, 3, 5), QTime(14, 7, 9));
-const std::string kReportBytes = std::string("PK\x03\x04report\r\n\0\xFF", 16);
+constexpr char kReportText[] = "PK\x03\x04report\r\n\0\xFF";
+const std::string kReportBytes(kReportText, sizeof kReportText - 1);
 
 // The link dialog against pyftpdlib, its clock at the example time, and a
 // report producer that writes a workbook and notes what it saw.
