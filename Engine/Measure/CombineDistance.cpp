@@ -486,6 +486,8 @@ std::optional<CombineDistance::Segment> CombineDistance::Measure(const Source& f
     case MC::kPoint:
     case MC::kEllipse:
     case MC::kRectangle:
+    // A point and an ellipse are offered their middle distance: their centres.
+    case MC::kPoint | MC::kEllipse:
         return CentreToCentre(first, second, variant);
     case MC::kRectangle | MC::kPoint:
     case MC::kRectangle | MC::kEllipse:

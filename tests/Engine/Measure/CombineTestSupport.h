@@ -109,6 +109,21 @@ inline std::unique_ptr<CEngineMeasureObjectRectangle> Rectangle(double left, dou
         {P(left, bottom), P(right, bottom), P(right, midY), P(midX, top), P(left, midY)}, manager);
 }
 
+// Selected objects, owned, and their source array in selection order.
+struct Owned
+{
+    std::vector<std::unique_ptr<CEngineDrawObjectBase>> objects;
+    Sources sources;
+
+    template <typename Object> Object& Add(std::unique_ptr<Object> object)
+    {
+        Object& added = *object;
+        sources.push_back(object.get());
+        objects.push_back(std::move(object));
+        return added;
+    }
+};
+
 inline CEngineMeasureCombineOption Option(int type, uint32_t variant, uint32_t mask = 0)
 {
     CEngineMeasureCombineOption option;
