@@ -151,9 +151,6 @@ TEST_P(CombineKinds, SelectionIsOfferedTheKindAndComputesFromTheOffer)
 TEST_P(CombineKinds, AnOptionOfAnotherKindChangesNothing)
 {
     const Row& row = GetParam();
-    // The centre point takes any option.
-    if (row.type == 10001)
-        GTEST_SKIP();
     Made made = row.make();
     Selection selection(row.type);
     Options options;
@@ -162,13 +159,15 @@ TEST_P(CombineKinds, AnOptionOfAnotherKindChangesNothing)
     const std::vector<int> results = TypesOf(*made.measure);
     const int points = made.object->GetPointCount();
     const CKyPoint3D first = CombineTest::PointOf(*made.object, 0);
+    const CEngineMeasureCombineOption kept = *made.combine->GetCombineOption();
 
     CEngineMeasureCombineOption other = Option(row.type == 10004 ? 10003 : 10004, 1);
-    EXPECT_EQ(made.combine->CalcCombineObject(selection.sources, other), 0);
+    // The centre point neither compares nor keeps its option: it computes again.
+    EXPECT_EQ(made.combine->CalcCombineObject(selection.sources, other), row.type == 10001 ? 1 : 0);
     EXPECT_EQ(made.object->GetPointCount(), points);
     EXPECT_TRUE(CombineTest::Near(CombineTest::PointOf(*made.object, 0), first));
     EXPECT_EQ(TypesOf(*made.measure), results);
-    EXPECT_EQ(made.combine->GetCombineOption()->GetType(), row.type);
+    EXPECT_EQ(*made.combine->GetCombineOption(), kept);
 }
 
 TEST_P(CombineKinds, ClonesCarryPointsResultsAndOptionUnderTheirOwnIdentity)
