@@ -3,7 +3,13 @@
 // geometry made from their vertices, source arrays, option records, and the
 // two points of an object.
 
+#include "Engine/Draw/EngineDrawObjectLine.h"
 #include "Engine/Measure/EngineCastingMeasureObject.h"
+#include "Engine/Measure/EngineMeasureAlignObject.h"
+#include "Engine/Measure/EngineMeasureCombineObjectAngle.h"
+#include "Engine/Measure/EngineMeasureCombineObjectCenterPoint.h"
+#include "Engine/Measure/EngineMeasureCombineObjectCircle.h"
+#include "Engine/Measure/EngineMeasureCombineObjectDistance.h"
 #include "Engine/Measure/EngineMeasureCombineOption.h"
 #include "Engine/Measure/EngineMeasureObjectArc.h"
 #include "Engine/Measure/EngineMeasureObjectCircle.h"
@@ -109,6 +115,45 @@ inline std::unique_ptr<CEngineMeasureObjectRectangle> Rectangle(double left, dou
         {P(left, bottom), P(right, bottom), P(right, midY), P(midX, top), P(left, midY)}, manager);
 }
 
+// One selected object of a type: a real object where the engine has the
+// kind (measured shapes of some geometry, constructed kinds, an alignment
+// object, a plain drawn line), else an object that only carries the type.
+inline std::unique_ptr<CEngineDrawObjectBase> Selected(int type)
+{
+    switch (type) {
+    case 1001:
+        return Point(1, 2);
+    case 1002:
+        return Line(P(0, 0), P(10, 5));
+    case 1003:
+        return Circle(P(40, 40), 5);
+    case 1004:
+        return Ellipse(P(60, 60), 8, 4);
+    case 1005:
+        return MeasureTest::Make<CEngineMeasureObjectPolyline>({P(0, 0), P(5, 0), P(5, 5)});
+    case 1006:
+        return MeasureTest::Make<CEngineMeasureObjectPolygon>({P(0, 0), P(5, 0), P(5, 5)});
+    case 1007:
+        return Rectangle(100, 100, 110, 106);
+    case 1008:
+        return Arc(P(80, 0), 5, 0, 90);
+    case 2:
+        return MeasureTest::Make<CEngineDrawObjectLine>({P(0, 0), P(3, 9)});
+    case 10001:
+        return std::make_unique<CEngineMeasureCombineObjectCenterPoint>();
+    case 10003:
+        return std::make_unique<CEngineMeasureCombineObjectDistance>();
+    case 10004:
+        return std::make_unique<CEngineMeasureCombineObjectAngle>();
+    case 10007:
+        return std::make_unique<CEngineMeasureCombineObjectCircle>();
+    case 11001:
+        return std::make_unique<CEngineMeasureAlignObjectXY>();
+    default:
+        return std::make_unique<MeasureTest::KindObject>(type);
+    }
+}
+
 // Selected objects, owned, and their source array in selection order.
 struct Owned
 {
@@ -123,6 +168,16 @@ struct Owned
         return added;
     }
 };
+
+inline Owned SelectionOf(const std::vector<int>& types)
+{
+    Owned owned;
+    for (int type : types) {
+        owned.Add(Selected(type));
+        EXPECT_EQ(owned.objects.back()->GetType(), type);
+    }
+    return owned;
+}
 
 inline CEngineMeasureCombineOption Option(int type, uint32_t variant, uint32_t mask = 0)
 {

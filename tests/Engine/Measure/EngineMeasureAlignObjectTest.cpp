@@ -4,12 +4,7 @@
 
 #include "Engine/Measure/EngineMeasureAlignObject.h"
 
-#include "Engine/Draw/EngineDrawObjectLine.h"
 #include "Engine/Measure/EngineMeasureCombineManager.h"
-#include "Engine/Measure/EngineMeasureCombineObjectAngle.h"
-#include "Engine/Measure/EngineMeasureCombineObjectCenterPoint.h"
-#include "Engine/Measure/EngineMeasureCombineObjectCircle.h"
-#include "Engine/Measure/EngineMeasureCombineObjectDistance.h"
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 #include "tests/Engine/Measure/CombineTestSupport.h"
 #include "tests/Support/VirtualSlots.h"
@@ -67,44 +62,6 @@ struct Kinds
     }
 };
 
-// A selectable object of a type: the measured and constructed kinds built
-// here are real objects; kinds of later work carry their type id.
-std::unique_ptr<CEngineDrawObjectBase> ObjectOf(int type)
-{
-    switch (type) {
-    case 1001:
-        return CombineTest::Point(1.0, 2.0);
-    case 1002:
-        return CombineTest::Line(P(0.0, 0.0), P(10.0, 5.0));
-    case 1003:
-        return CombineTest::Circle(P(20.0, 20.0), 5.0);
-    case 1004:
-        return CombineTest::Ellipse(P(20.0, 20.0), 8.0, 4.0);
-    case 1005:
-        return MeasureTest::Make<CEngineMeasureObjectPolyline>({P(0, 0), P(5, 0), P(5, 5)});
-    case 1006:
-        return MeasureTest::Make<CEngineMeasureObjectPolygon>({P(0, 0), P(5, 0), P(5, 5)});
-    case 1007:
-        return CombineTest::Rectangle(0.0, 0.0, 10.0, 6.0);
-    case 1008:
-        return CombineTest::Arc(P(20.0, 20.0), 5.0, 0.0, 90.0);
-    case 10001:
-        return std::make_unique<CEngineMeasureCombineObjectCenterPoint>();
-    case 10003:
-        return std::make_unique<CEngineMeasureCombineObjectDistance>();
-    case 10004:
-        return std::make_unique<CEngineMeasureCombineObjectAngle>();
-    case 10007:
-        return std::make_unique<CEngineMeasureCombineObjectCircle>();
-    case 11001:
-        return std::make_unique<CEngineMeasureAlignObjectXY>();
-    case 2:
-        return std::make_unique<CEngineDrawObjectLine>();
-    default:
-        return std::make_unique<MeasureTest::KindObject>(type);
-    }
-}
-
 struct SelectionCase
 {
     const char* name;
@@ -156,15 +113,9 @@ TEST(EngineMeasureAlignObjectTest, SelectionsAreOfferedTheirKindsInTheManagersOr
         {"two distances", {10003, 10003}, kKeyOnly},
     };
     for (const SelectionCase& c : cases) {
-        std::vector<std::unique_ptr<CEngineDrawObjectBase>> owned;
-        Sources sources;
-        for (int type : c.types) {
-            owned.push_back(ObjectOf(type));
-            ASSERT_EQ(owned.back()->GetType(), type) << c.name;
-            sources.push_back(owned.back().get());
-        }
+        CombineTest::Owned owned = CombineTest::SelectionOf(c.types);
         Kinds kinds;
-        EXPECT_EQ(kinds.Offered(sources), c.offered) << c.name;
+        EXPECT_EQ(kinds.Offered(owned.sources), c.offered) << c.name;
     }
 }
 

@@ -239,34 +239,6 @@ TEST(EngineMeasureCombineObjectDistanceTest, ResultsAndLabelOfTwoMeasuredPoints)
     EXPECT_DOUBLE_EQ(Raw(*z, 5), 3.0);
 }
 
-// Makes one selection of a type: real measured shapes, constructed points,
-// plain drawn lines, or objects that only carry a type.
-std::unique_ptr<CEngineDrawObjectBase> Selected(int type)
-{
-    switch (type) {
-    case 1001:
-        return CombineTest::Point(1, 2);
-    case 1002:
-        return CombineTest::Line(P(0, 0), P(10, 5));
-    case 1003:
-        return CombineTest::Circle(P(40, 40), 5);
-    case 1004:
-        return CombineTest::Ellipse(P(60, 60), 8, 4);
-    case 1005:
-        return MeasureTest::Make<CEngineMeasureObjectPolyline>({P(0, 0), P(5, 0), P(5, 5)});
-    case 1006:
-        return MeasureTest::Make<CEngineMeasureObjectPolygon>({P(0, 0), P(5, 0), P(5, 5)});
-    case 1007:
-        return CombineTest::Rectangle(100, 100, 110, 106);
-    case 1008:
-        return CombineTest::Arc(P(80, 0), 5, 0, 90);
-    case 2:
-        return MeasureTest::Make<CEngineDrawObjectLine>({P(0, 0), P(3, 9)});
-    default:
-        return std::make_unique<MeasureTest::KindObject>(type);
-    }
-}
-
 struct OfferCase
 {
     int first;
@@ -292,9 +264,7 @@ TEST(EngineMeasureCombineObjectDistanceTest, PairsAreOfferedTheirVariantsInEithe
     };
     for (const OfferCase& c : cases) {
         for (bool swapped : {false, true}) {
-            Owned owned;
-            owned.Add(Selected(swapped ? c.second : c.first));
-            owned.Add(Selected(swapped ? c.first : c.second));
+            Owned owned = CombineTest::SelectionOf({swapped ? c.second : c.first, swapped ? c.first : c.second});
             Distance prototype;
             Options options;
             EXPECT_EQ(prototype.CanCombineObject(owned.sources, options), c.variants.empty() ? 0 : 1);

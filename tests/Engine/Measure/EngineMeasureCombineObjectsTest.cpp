@@ -87,6 +87,21 @@ struct Selection
 
 class CombineKinds : public testing::TestWithParam<Row>
 {
+protected:
+    // A new object of the row's kind, computed from its selection with the first offer.
+    Made Computed()
+    {
+        Made made = GetParam().make();
+        Options options;
+        made.combine->CanCombineObject(m_selection.sources, options);
+        EXPECT_FALSE(options.empty());
+        if (!options.empty()) {
+            EXPECT_EQ(made.combine->CalcCombineObject(m_selection.sources, options[0]), 1);
+        }
+        return made;
+    }
+
+    Selection m_selection{GetParam().type};
 };
 
 TEST_P(CombineKinds, NewObjectsTakeTheirKindsSettings)
@@ -151,11 +166,7 @@ TEST_P(CombineKinds, SelectionIsOfferedTheKindAndComputesFromTheOffer)
 TEST_P(CombineKinds, AnOptionOfAnotherKindChangesNothing)
 {
     const Row& row = GetParam();
-    Made made = row.make();
-    Selection selection(row.type);
-    Options options;
-    made.combine->CanCombineObject(selection.sources, options);
-    ASSERT_EQ(made.combine->CalcCombineObject(selection.sources, options[0]), 1);
+    Made made = Computed();
     const std::vector<int> results = TypesOf(*made.measure);
     const int points = made.object->GetPointCount();
     const CKyPoint3D first = CombineTest::PointOf(*made.object, 0);
@@ -163,7 +174,7 @@ TEST_P(CombineKinds, AnOptionOfAnotherKindChangesNothing)
 
     CEngineMeasureCombineOption other = Option(row.type == 10004 ? 10003 : 10004, 1);
     // The centre point neither compares nor keeps its option: it computes again.
-    EXPECT_EQ(made.combine->CalcCombineObject(selection.sources, other), row.type == 10001 ? 1 : 0);
+    EXPECT_EQ(made.combine->CalcCombineObject(m_selection.sources, other), row.type == 10001 ? 1 : 0);
     EXPECT_EQ(made.object->GetPointCount(), points);
     EXPECT_TRUE(CombineTest::Near(CombineTest::PointOf(*made.object, 0), first));
     EXPECT_EQ(TypesOf(*made.measure), results);
@@ -173,11 +184,7 @@ TEST_P(CombineKinds, AnOptionOfAnotherKindChangesNothing)
 TEST_P(CombineKinds, ClonesCarryPointsResultsAndOptionUnderTheirOwnIdentity)
 {
     const Row& row = GetParam();
-    Made made = row.make();
-    Selection selection(row.type);
-    Options options;
-    made.combine->CanCombineObject(selection.sources, options);
-    ASSERT_EQ(made.combine->CalcCombineObject(selection.sources, options[0]), 1);
+    Made made = Computed();
     made.combine->GetCombineOption()->SetDoubleValue(7.5);
 
     std::unique_ptr<CEngineDrawObjectBase> clone(made.object->AllocateObject(1));

@@ -223,35 +223,13 @@ struct OfferCase
     bool offered;
 };
 
-// Real objects where this engine has them, else objects that carry the type.
-std::unique_ptr<CEngineDrawObjectBase> Selected(int type)
-{
-    switch (type) {
-    case 1001:
-        return CombineTest::Point(1, 2);
-    case 1002:
-        return CombineTest::Line(P(0, 0), P(4, 3));
-    case 1003:
-        return CombineTest::Circle(P(0, 0), 3.0);
-    case 10003:
-        return std::make_unique<CEngineMeasureCombineObjectDistance>();
-    default:
-        return std::make_unique<MeasureTest::KindObject>(type);
-    }
-}
-
 std::vector<bool> OffersFor(CEngineMeasureCombineObjectBase& kind, int type, const std::vector<OfferCase>& cases)
 {
     std::vector<bool> offered;
     for (const OfferCase& c : cases) {
-        std::vector<std::unique_ptr<CEngineDrawObjectBase>> owned;
-        Sources sources;
-        for (int t : c.types) {
-            owned.push_back(Selected(t));
-            sources.push_back(owned.back().get());
-        }
+        Owned owned = CombineTest::SelectionOf(c.types);
         Options options;
-        const int result = kind.CanCombineObject(sources, options);
+        const int result = kind.CanCombineObject(owned.sources, options);
         EXPECT_EQ(result != 0, !options.empty()) << c.name;
         if (result) {
             EXPECT_EQ(CombineTest::OffersOf(options, type),
