@@ -482,6 +482,18 @@ std::optional<CombineDistance::Segment> CombineDistance::Measure(const Source& f
     if (first.object == nullptr || second.object == nullptr || mask != (first.shape | second.shape) ||
         !Takes(first, second, variant))
         return std::nullopt;
+    const std::optional<Segment> segment = Path(first, second, mask, variant, references);
+    // Points far out of range or damaged references must not come back as a distance.
+    if (!segment || !MC::IsFinite(segment->first) || !MC::IsFinite(segment->second) ||
+        !std::isfinite(segment->distance))
+        return std::nullopt;
+    return segment;
+}
+
+std::optional<CombineDistance::Segment> CombineDistance::Path(const Source& first, const Source& second,
+                                                               uint32_t mask, uint32_t variant,
+                                                               const CKyPoint3DArray& references)
+{
     switch (mask) {
     case MC::kPoint:
     case MC::kEllipse:

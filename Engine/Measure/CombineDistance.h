@@ -51,4 +51,9 @@ public:
     // pair's, the variant is not taken, or the geometry cannot be formed.
     static std::optional<Segment> Measure(const Source& first, const Source& second, uint32_t mask,
                                           uint32_t variant, const CKyPoint3DArray& references);
+
+private:
+    // The path of the mask, once the pair is known to fit it.
+    static std::optional<Segment> Path(const Source& first, const Source& second, uint32_t mask,
+                                       uint32_t variant, const CKyPoint3DArray& references);
 };

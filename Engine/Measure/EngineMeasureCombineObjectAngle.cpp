@@ -236,6 +236,10 @@ int CEngineMeasureCombineObjectAngle::CalcCombineObject(std::vector<CEngineCasti
     if (included == kStraight ? !StraightAngle(first, second, inner)
                               : !CrossingAngle(first, second, inner, included, value))
         return 0;
+    if (!MC::AllFinite(m_points) || !std::isfinite(value)) {
+        RemoveAllPoint();
+        return 0;
+    }
     SetAngle(value);
     Completion();
     return 1;

@@ -73,7 +73,7 @@ int CEngineMeasureCombineObjectCenterPoint::CalcCombineObject(std::vector<CEngin
     int count = 0;
     for (CEngineCastingMeasureObject* source : sources) {
         CKyPoint3D centre;
-        if (source == nullptr || !CentreOf(*source, centre))
+        if (source == nullptr || !CentreOf(*source, centre) || !MeasureCombine::IsFinite(centre))
             continue;
         x += centre.x;
         y += centre.y;

@@ -78,6 +78,19 @@ CKyPoint3D MeasureCombine::Along(const CKyPoint3D& from, double degrees, double 
     return CEngineArithmeticGeometry().GetRadialMovementPoint(from, degrees, length);
 }
 
+bool MeasureCombine::IsFinite(const CKyPoint3D& point)
+{
+    return std::isfinite(point.x) && std::isfinite(point.y) && std::isfinite(point.z);
+}
+
+bool MeasureCombine::AllFinite(const CKyPoint3DArray& points)
+{
+    for (const CKyPoint3D& point : points)
+        if (!IsFinite(point))
+            return false;
+    return true;
+}
+
 int MeasureCombine::Offer(const CEngineDrawObjectBase& self, Options& options, uint32_t variant, uint32_t mask)
 {
     CEngineMeasureCombineOption offer;

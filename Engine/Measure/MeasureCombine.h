@@ -72,6 +72,11 @@ public:
     static double Wrap(double degrees);
     static CKyPoint3D Along(const CKyPoint3D& from, double degrees, double length);
 
+    // Every coordinate is a finite number: what a construction yields before
+    // it counts as a result.
+    static bool IsFinite(const CKyPoint3D& point);
+    static bool AllFinite(const CKyPoint3DArray& points);
+
     // Appends the offer {the object's type, variant, mask} and returns 1.
     static int Offer(const CEngineDrawObjectBase& self, Options& options, uint32_t variant, uint32_t mask = 0);
     // The start of CalcCombineObject: false, with nothing changed, when the

@@ -432,6 +432,9 @@ TEST(EngineMeasureCombineObjectDistanceTest, DegenerateGeometryAndDamagedOptions
         {"a single reference point", parallel, 2, 2, {P(1, 1)}},
         {"coinciding reference points", parallel, 2, 2, {P(1, 1), P(1, 1)}},
         {"references of lines that do not cross, smallest", parallel, 4, 2, {P(0, 0), P(0, 7)}},
+        {"references that are no numbers", parallel, 2, 2, {P(std::nan(""), 0), P(1, 1)}},
+        // No distance that is no number.
+        {"points at the ends of the number range", Points(P(1e308, 0), P(-1e308, 0)), 2, 1, {}},
     };
     for (const RefusedCase& c : cases) {
         Owned owned;
@@ -446,7 +449,9 @@ TEST(EngineMeasureCombineObjectDistanceTest, DegenerateGeometryAndDamagedOptions
         EXPECT_EQ(distance.CalcCombineObject(owned.sources, option), 0) << c.name;
         EXPECT_EQ(distance.GetPointCount(), 0) << c.name;
         EXPECT_EQ(distance.GetResultsCounts(), 0) << c.name;
-        EXPECT_EQ(option, given) << c.name;
+        // Nothing is recorded (points that are no numbers never compare equal).
+        EXPECT_EQ(option.GetPointArray()->GetCount(), given.GetPointArray()->GetCount()) << c.name;
+        EXPECT_EQ(option.GetOption(), given.GetOption()) << c.name;
     }
 
     // Not two sources, or an option of another kind: nothing changes.
