@@ -83,6 +83,9 @@ int CEngineMeasureCombineObjectCenterPoint::CalcCombineObject(std::vector<CEngin
     if (count == 0)
         return 0;
     CKyPoint3D mean(x / count, y / count, z / count);
+    // Centres near the end of the number range can sum past it.
+    if (!MeasureCombine::IsFinite(mean))
+        return 0;
     AddPoint(mean);
     Completion();
     return 1;

@@ -29,7 +29,7 @@ public:
     // The mean of the centres the sources give (a point its first point, a
     // line its mid point, a circle, arc or ellipse its fitted centre, a
     // polyline, polygon or rectangle its centroid), whatever the option; 0
-    // when none gives one. std::invalid_argument for a point source without
+    // when none gives one or the mean is no number. std::invalid_argument for a point source without
     // points or a rectangle of fewer than five.
     int CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
                           CEngineMeasureCombineOption& option) override;

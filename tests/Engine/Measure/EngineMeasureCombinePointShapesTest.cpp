@@ -193,6 +193,13 @@ TEST(EngineMeasureCombinePointShapesTest, CentreSkipsSourcesThatHaveNone)
     EXPECT_EQ(centre.GetPointCount(), 0);
     Sources none;
     EXPECT_EQ(centre.CalcCombineObject(none, option), 0);
+
+    // Centres whose sum leaves the number range give no centre, not infinity.
+    Owned far;
+    far.Add(CombineTest::Point(1.5e308, 0));
+    far.Add(CombineTest::Point(1.5e308, 0));
+    EXPECT_EQ(centre.CalcCombineObject(far.sources, option), 0);
+    EXPECT_EQ(centre.GetPointCount(), 0);
 }
 
 TEST(EngineMeasureCombinePointShapesTest, CentreRefusesAPointWithoutPlaceAndAShortRectangle)
