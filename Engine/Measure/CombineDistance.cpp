@@ -296,7 +296,8 @@ CKyPoint3DArray Across(const CKyPoint3D& reference, double direction)
 std::optional<Segment> AcrossParallels(const Line& l1, const Line& l2)
 {
     const CEngineArithmeticGeometry geometry;
-    const CKyPoint3D centre = geometry.GetMidPoint(geometry.GetMidPoint(l1.a0, l1.a1), geometry.GetMidPoint(l2.a0, l2.a1));
+    const CKyPoint3D centre =
+        geometry.GetMidPoint(geometry.GetMidPoint(l1.a0, l1.a1), geometry.GetMidPoint(l2.a0, l2.a1));
     const double normal = Degrees(geometry.GetLineAngle(l1.a0, l1.a1)) + 90.0;
     const CKyPoint3DArray probe = ShapeGeometry::Pair(centre, MC::Along(centre, normal, kProbeLength));
     CKyPoint3D f1;

@@ -52,10 +52,14 @@ public:
 };
 
 using CEngineMeasureAlignObjectXY = CEngineMeasureAlignObject<EngineMeasureType::kAlignXY, AlignSelection::kCentre>;
-using CEngineMeasureAlignObjectXAxis = CEngineMeasureAlignObject<EngineMeasureType::kAlignXAxis, AlignSelection::kAxis>;
-using CEngineMeasureAlignObjectYAxis = CEngineMeasureAlignObject<EngineMeasureType::kAlignYAxis, AlignSelection::kAxis>;
-using CEngineMeasureAlignObjectXMove = CEngineMeasureAlignObject<EngineMeasureType::kAlignXMove, AlignSelection::kCentre>;
-using CEngineMeasureAlignObjectYMove = CEngineMeasureAlignObject<EngineMeasureType::kAlignYMove, AlignSelection::kCentre>;
+using CEngineMeasureAlignObjectXAxis =
+    CEngineMeasureAlignObject<EngineMeasureType::kAlignXAxis, AlignSelection::kAxis>;
+using CEngineMeasureAlignObjectYAxis =
+    CEngineMeasureAlignObject<EngineMeasureType::kAlignYAxis, AlignSelection::kAxis>;
+using CEngineMeasureAlignObjectXMove =
+    CEngineMeasureAlignObject<EngineMeasureType::kAlignXMove, AlignSelection::kCentre>;
+using CEngineMeasureAlignObjectYMove =
+    CEngineMeasureAlignObject<EngineMeasureType::kAlignYMove, AlignSelection::kCentre>;
 using CEngineMeasureAlignObjectXRotate =
     CEngineMeasureAlignObject<EngineMeasureType::kAlignXRotate, AlignSelection::kCentre>;
 using CEngineMeasureAlignObjectKey = CEngineMeasureAlignObject<EngineMeasureType::kAlignKey, AlignSelection::kAny>;

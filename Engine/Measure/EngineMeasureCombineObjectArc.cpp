@@ -19,13 +19,13 @@ CEngineDrawObjectBase* CEngineMeasureCombineObjectArc::AllocateObject(int copy)
 }
 
 int CEngineMeasureCombineObjectArc::CanCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
-                                                      std::vector<CEngineMeasureCombineOption>& options)
+                                                     std::vector<CEngineMeasureCombineOption>& options)
 {
     return MeasureCombine::OfferThroughPoints(*this, sources, options, kSourcePoints);
 }
 
 int CEngineMeasureCombineObjectArc::CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
-                                                       CEngineMeasureCombineOption& option)
+                                                      CEngineMeasureCombineOption& option)
 {
     return MeasureCombine::CalcThroughPoints(*this, *this, *this, sources, option);
 }

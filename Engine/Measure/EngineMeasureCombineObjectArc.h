@@ -1,13 +1,14 @@
 #pragma once
-// CEngineMeasureCombineObjectArc (kind 10008): the arc fitted through three or more selected points (measured, centre,
-// intersection or segment points), one point from each source in selection
-// order; from then on a measured arc in every respect.
+// CEngineMeasureCombineObjectArc (kind 10008): the arc fitted through three
+// or more selected points (measured, centre, intersection or segment
+// points), one point from each source in selection order; from then on a
+// measured arc in every respect.
 
 #include "Engine/Measure/EngineMeasureCombineObjectBase.h"
 #include "Engine/Measure/EngineMeasureObjectArc.h"
 
 class ENGINE_API CEngineMeasureCombineObjectArc : public CEngineMeasureObjectArc,
-                                                 public CEngineMeasureCombineObjectBase
+                                                  public CEngineMeasureCombineObjectBase
 {
 public:
     static constexpr int kType = 10008;

@@ -16,13 +16,13 @@ CEngineDrawObjectBase* CEngineMeasureCombineObjectCircle::AllocateObject(int cop
 }
 
 int CEngineMeasureCombineObjectCircle::CanCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
-                                                      std::vector<CEngineMeasureCombineOption>& options)
+                                                        std::vector<CEngineMeasureCombineOption>& options)
 {
     return MeasureCombine::OfferThroughPoints(*this, sources, options, kSourcePoints);
 }
 
 int CEngineMeasureCombineObjectCircle::CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
-                                                       CEngineMeasureCombineOption& option)
+                                                         CEngineMeasureCombineOption& option)
 {
     return MeasureCombine::CalcThroughPoints(*this, *this, *this, sources, option);
 }

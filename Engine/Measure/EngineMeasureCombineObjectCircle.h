@@ -1,13 +1,14 @@
 #pragma once
-// CEngineMeasureCombineObjectCircle (kind 10007): the circle fitted through three or more selected points (measured, centre,
-// intersection or segment points), one point from each source in selection
-// order; from then on a measured circle in every respect.
+// CEngineMeasureCombineObjectCircle (kind 10007): the circle fitted through three
+// or more selected points (measured, centre, intersection or segment
+// points), one point from each source in selection order; from then on a
+// measured circle in every respect.
 
 #include "Engine/Measure/EngineMeasureCombineObjectBase.h"
 #include "Engine/Measure/EngineMeasureObjectCircle.h"
 
 class ENGINE_API CEngineMeasureCombineObjectCircle : public CEngineMeasureObjectCircle,
-                                                 public CEngineMeasureCombineObjectBase
+                                                     public CEngineMeasureCombineObjectBase
 {
 public:
     static constexpr int kType = 10007;

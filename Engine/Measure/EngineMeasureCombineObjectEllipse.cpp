@@ -16,13 +16,13 @@ CEngineDrawObjectBase* CEngineMeasureCombineObjectEllipse::AllocateObject(int co
 }
 
 int CEngineMeasureCombineObjectEllipse::CanCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
-                                                      std::vector<CEngineMeasureCombineOption>& options)
+                                                         std::vector<CEngineMeasureCombineOption>& options)
 {
     return MeasureCombine::OfferThroughPoints(*this, sources, options, kSourcePoints);
 }
 
 int CEngineMeasureCombineObjectEllipse::CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
-                                                       CEngineMeasureCombineOption& option)
+                                                          CEngineMeasureCombineOption& option)
 {
     return MeasureCombine::CalcThroughPoints(*this, *this, *this, sources, option);
 }

@@ -1,13 +1,14 @@
 #pragma once
-// CEngineMeasureCombineObjectEllipse (kind 10009): the ellipse fitted through five or more selected points (measured, centre,
-// intersection or segment points), one point from each source in selection
-// order; from then on a measured ellipse in every respect.
+// CEngineMeasureCombineObjectEllipse (kind 10009): the ellipse fitted through five
+// or more selected points (measured, centre, intersection or segment
+// points), one point from each source in selection order; from then on a
+// measured ellipse in every respect.
 
 #include "Engine/Measure/EngineMeasureCombineObjectBase.h"
 #include "Engine/Measure/EngineMeasureObjectEllipse.h"
 
 class ENGINE_API CEngineMeasureCombineObjectEllipse : public CEngineMeasureObjectEllipse,
-                                                 public CEngineMeasureCombineObjectBase
+                                                      public CEngineMeasureCombineObjectBase
 {
 public:
     static constexpr int kType = 10009;

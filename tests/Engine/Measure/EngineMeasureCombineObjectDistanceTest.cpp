@@ -271,7 +271,8 @@ TEST(EngineMeasureCombineObjectDistanceTest, PairsAreOfferedTheirVariantsInEithe
             std::vector<Offer> expected;
             for (uint32_t variant : c.variants)
                 expected.push_back({variant, c.mask});
-            EXPECT_EQ(OffersOf(options, 10003), expected) << c.first << " and " << c.second << (swapped ? ", swapped" : "");
+            EXPECT_EQ(OffersOf(options, 10003), expected)
+                << c.first << " and " << c.second << (swapped ? ", swapped" : "");
         }
     }
 
