@@ -7,7 +7,6 @@
 
 #include <QPainter>
 
-#include <numbers>
 
 namespace {
 
@@ -27,17 +26,8 @@ QPointF ToQPoint(const CKyPoint3D& point)
 void DrawCaps(QPainter& painter, bool start, bool end, const QPointF& first, const QPointF& second,
               const D3DCOLORVALUE& colour)
 {
-    if (!start && !end)
-        return;
-    const CEngineArithmeticGeometry geometry;
-    // From the second end towards the first, in degrees.
-    const double theta = geometry.GetLineAngle(CKyPoint3D(first.x(), first.y(), 0.0),
-                                               CKyPoint3D(second.x(), second.y(), 0.0)) *
-                         180.0 / std::numbers::pi;
-    if (start)
-        ShapePainting::Fill(painter, ShapePainting::Arrowhead(first, theta), colour);
-    if (end)
-        ShapePainting::Fill(painter, ShapePainting::Arrowhead(second, theta + 180.0), colour);
+    if (start || end)
+        ShapePainting::Fill(painter, ShapePainting::LineArrowheads(first, second, start, end), colour);
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 QPen ShapePainting::Pen(const D3DCOLORVALUE& colour, double width)
 {
@@ -114,4 +116,19 @@ QPainterPath ShapePainting::Arrowhead(const QPointF& tip, double degrees)
     transform.translate(tip.x(), tip.y());
     transform.rotate(degrees - 90.0);
     return transform.map(arrow);
+}
+
+QPainterPath ShapePainting::LineArrowheads(const QPointF& first, const QPointF& second, bool atFirst, bool atSecond)
+{
+    QPainterPath arrows;
+    const QPointF along = first - second;
+    if (along.isNull())
+        return arrows;
+    // From the second end towards the first, in degrees.
+    const double theta = std::atan2(along.y(), along.x()) * 180.0 / std::numbers::pi;
+    if (atFirst)
+        arrows.addPath(Arrowhead(first, theta));
+    if (atSecond)
+        arrows.addPath(Arrowhead(second, theta + 180.0));
+    return arrows;
 }

@@ -48,4 +48,7 @@ public:
     static constexpr double kArrowLength = 10.0;
     static constexpr double kArrowHalfWidth = 3.0;
     static QPainterPath Arrowhead(const QPointF& tip, double degrees);
+    // The arrowheads of a segment's ends that are asked for, each pointing
+    // away from the other end; empty for ends that coincide.
+    static QPainterPath LineArrowheads(const QPointF& first, const QPointF& second, bool atFirst, bool atSecond);
 };

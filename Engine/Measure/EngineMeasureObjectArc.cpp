@@ -51,12 +51,16 @@ int CEngineMeasureObjectArc::Completion()
 CEngineDrawObjectBase* CEngineMeasureObjectArc::AllocateObject(int copy)
 {
     CEngineMeasureObjectArc* arc = MeasureShape::Allocate(*this, copy);
-    if (copy) {
-        arc->SetEndDf(GetEndDf());
-        arc->SetStart(GetStartAngle());
-        arc->SetEnd(GetEndAngle());
-    }
+    if (copy)
+        arc->CopySpan(*this);
     return arc;
+}
+
+void CEngineMeasureObjectArc::CopySpan(const CEngineDrawObjectArc& source)
+{
+    SetEndDf(source.GetEndDf());
+    SetStart(source.GetStartAngle());
+    SetEnd(source.GetEndAngle());
 }
 
 void* CEngineMeasureObjectArc::DXFExport()

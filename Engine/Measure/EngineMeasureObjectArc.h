@@ -35,4 +35,8 @@ public:
     // 0 below three vertices; 1 otherwise. When no circle fits the type's
     // result is removed; the arc has no area.
     int CalcResultValue(int resultType) override;
+
+protected:
+    // Takes the gap and the angles of another arc, which Completion derives.
+    void CopySpan(const CEngineDrawObjectArc& source);
 };

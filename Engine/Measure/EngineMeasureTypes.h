@@ -19,10 +19,33 @@ inline constexpr int kProgramObject = 1100;
 inline constexpr int kProgramObjectLast = 1101;
 // Constructed measurements; the constructed angle keeps its angles unturned.
 inline constexpr int kCombineFirst = 10001;
+inline constexpr int kCombineCenterPoint = 10001;
+inline constexpr int kCombineIntersectionPoint = 10002;
+inline constexpr int kCombineDistance = 10003;
 inline constexpr int kCombineAngle = 10004;
+inline constexpr int kCombineSegmentPoint = 10005;
+inline constexpr int kCombineLine = 10006;
+inline constexpr int kCombineCircle = 10007;
+inline constexpr int kCombineArc = 10008;
+inline constexpr int kCombineEllipse = 10009;
+inline constexpr int kCombineStraightness = 10010;
+inline constexpr int kCombineCircularity = 10011;
+inline constexpr int kCombineConcentricity = 10012;
+inline constexpr int kCombineParallelism = 10013;
+inline constexpr int kCombinePerpendicularity = 10014;
+inline constexpr int kCombineFlatness = 10015;
 inline constexpr int kCombineLast = 10015;
+// The offset copy that the combine manager makes of its sources (an option type only).
+inline constexpr int kCombineOffsetCopy = 11000;
 // Alignment objects.
 inline constexpr int kAlignFirst = 11001;
+inline constexpr int kAlignXY = 11001;
+inline constexpr int kAlignXAxis = 11002;
+inline constexpr int kAlignYAxis = 11003;
+inline constexpr int kAlignXMove = 11004;
+inline constexpr int kAlignYMove = 11005;
+inline constexpr int kAlignXRotate = 11006;
+inline constexpr int kAlignKey = 11007;
 inline constexpr int kAlignLast = 11007;
 
 } // namespace EngineMeasureType
