@@ -1,7 +1,7 @@
 // Edge points of CEngineImageProcessSpatialSpaceBase along line segments and
 // circles: the samples, their grey-value profile and the edges of its curve.
 
-#include "Engine/Foundation/EngineArithmeticGeometry.h"
+#include "Engine/Foundation/GeometryRaster.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EdgeLevelCrossings.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
@@ -43,6 +43,8 @@ public:
     }
 
     int Count() const { return static_cast<int>(grey.size()); }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
 
     // The edge-level curve; false when the profile has too few samples or too
     // little contrast.
@@ -61,11 +63,14 @@ private:
     double m_height;
 };
 
+// The raster pixels from p1 towards p2 that lie inside the picture; a segment
+// reaching far beyond it costs no more than the part inside.
 void SampleLine(Profile& profile, const CKyPoint3D& p1, const CKyPoint3D& p2)
 {
-    const CEngineArithmeticGeometry geometry;
-    for (const CKyPoint3D& point : geometry.GetLinePoints(p1, p2))
-        profile.Add(point);
+    const KyGeometry::LineRaster raster(p1, p2);
+    raster.Walk(raster.RunInside(profile.Width(), profile.Height()), [&profile](int64_t, int64_t x, int64_t y) {
+        profile.Add(CKyPoint3D(static_cast<double>(x), static_cast<double>(y), 0.0));
+    });
 }
 
 // One sample per unit of arc length from angle 0 on; none for a radius that is
