@@ -13,6 +13,59 @@ namespace {
 
 constexpr int kSamples = 2 * kSamplesEachSide + 1;
 constexpr int kGradients = kSamples - 1;
+// The profile sums lines across a strip 4 px wide, half a pixel apart: one
+// line through the lattice sees an oblique edge at one phase only (bilinear
+// interpolation biases some phases by up to 0.08 px), and the strip averages
+// the noise of a 0.06 px point down to about 0.03 px. The sideways reach
+// shortens a radial scan's way to a circle of radius r by about 0.7 / r px.
+constexpr double kStripOffsets[] = {-1.75, -1.25, -0.75, -0.25, 0.25, 0.75, 1.25, 1.75};
+// The lobe ends where the gradient falls to this part of its peak, so that
+// the flat grey values beside the edge add no noise.
+constexpr double kLobeFloor = 0.05;
+
+// The grey value of a picture as GetPixelGray gives it, read from the stored
+// bytes for 8-bit and 24-bit pictures.
+class GreyValues
+{
+public:
+    explicit GreyValues(const CKyImage& image)
+        : m_image(image), m_bits(const_cast<CKyImage&>(image).GetBits(0)), m_stride(image.GetEffWidth()),
+          m_bpp(image.GetBpp())
+    {
+        if (m_bpp == 8 && image.GetPalette() != nullptr) {
+            const RGBQUAD* palette = image.GetPalette();
+            for (std::size_t i = 0; i < m_table.size(); ++i)
+                m_table[i] = Weighted(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
+        } else if (m_bpp == 8) {
+            m_bpp = 0;
+        }
+    }
+
+    // x and y inside the picture; y counts stored rows from the bottom.
+    int At(int x, int y) const
+    {
+        if (m_bits == nullptr)
+            return m_image.GetPixelGray(x, y);
+        const uint8_t* row = m_bits + static_cast<std::size_t>(y) * m_stride;
+        if (m_bpp == 8)
+            return m_table[row[x]];
+        if (m_bpp == 24) {
+            const uint8_t* p = row + 3 * static_cast<std::size_t>(x);
+            return Weighted(p[2], p[1], p[0]);
+        }
+        return m_image.GetPixelGray(x, y);
+    }
+
+private:
+    // GetPixelGray's weights.
+    static int Weighted(int red, int green, int blue) { return (red * 306 + green * 601 + blue * 117) >> 10; }
+
+    const CKyImage& m_image;
+    const uint8_t* m_bits;
+    std::size_t m_stride;
+    int m_bpp;
+    std::array<int, 256> m_table{};
+};
 
 // Grey values of a picture read as the edge search reads them, bilinear
 // between pixel centres.
@@ -20,7 +73,7 @@ class GreyField
 {
 public:
     explicit GreyField(const CKyImage& image)
-        : m_image(image), m_width(static_cast<int>(image.GetWidth())),
+        : m_grey(image), m_width(static_cast<int>(image.GetWidth())),
           m_height(static_cast<int>(image.GetHeight()))
     {
     }
@@ -51,9 +104,9 @@ private:
         return static_cast<int>(std::clamp(j, 0.0, static_cast<double>(m_height - 1)));
     }
     // Stored rows count from the bottom.
-    double Grey(int x, int y) const { return m_image.GetPixelGray(x, m_height - 1 - y); }
+    double Grey(int x, int y) const { return m_grey.At(x, m_height - 1 - y); }
 
-    const CKyImage& m_image;
+    GreyValues m_grey;
     int m_width;
     int m_height;
 };
@@ -85,7 +138,10 @@ bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D&
     std::array<double, kSamples> values{};
     for (int k = 0; k < kSamples; ++k) {
         const double t = (k - kSamplesEachSide) * kSampleStep;
-        values[static_cast<std::size_t>(k)] = grey.At(footX + t * dx, footY + t * dy);
+        double sum = 0.0;
+        for (const double across : kStripOffsets)
+            sum += grey.At(footX + t * dx - across * dy, footY + t * dy + across * dx);
+        values[static_cast<std::size_t>(k)] = sum;
     }
     std::array<double, kGradients> gradient{};
     for (int k = 0; k < kGradients; ++k)
@@ -105,7 +161,7 @@ bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D&
         return false;
     const double sign = gradient[static_cast<std::size_t>(peak)] > 0.0 ? 1.0 : -1.0;
     const auto strength = [&](int k) { return sign * gradient[static_cast<std::size_t>(k)]; };
-    // Up to the top of the lobe, then out to where the gradient changes sign.
+    // Up to the top of the lobe, then out to where the gradient falls to its floor.
     for (;;) {
         if (peak > 0 && strength(peak - 1) > strength(peak))
             --peak;
@@ -114,11 +170,12 @@ bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D&
         else
             break;
     }
+    const double floor = kLobeFloor * strength(peak);
     int first = peak;
-    while (first > 0 && strength(first - 1) > 0.0)
+    while (first > 0 && strength(first - 1) > floor)
         --first;
     int last = peak;
-    while (last + 1 < kGradients && strength(last + 1) > 0.0)
+    while (last + 1 < kGradients && strength(last + 1) > floor)
         ++last;
     double weight = 0.0;
     double moment = 0.0;

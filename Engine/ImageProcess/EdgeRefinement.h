@@ -6,8 +6,9 @@
 // edge-level curve, so its positions are whole pixels and fall on one side of
 // a step or the other by scan direction. This routine measures the edge
 // itself, as calipers do: it resamples the grey values along the scan's exact
-// direction through the sample and takes the centroid of the gradient over its
-// lobe. The result does not depend on the direction of the scan.
+// direction through the sample, over a strip 4 px wide, and takes the
+// centroid of the gradient over its lobe. The result does not depend on the
+// direction of the scan.
 //
 // Picture points have y counted from the top row; pixel (i, j) covers
 // [i, i + 1) x [j, j + 1), as the search reads pixels and views draw frames,
@@ -29,13 +30,14 @@ constexpr double kPeakReach = 2.0;
 
 // The edge near the sample (the whole-pixel point the search returned) on the
 // line of the scan from start to end: the foot of the sample's pixel centre on
-// that line, moved along it to the centroid of the gradient's lobe (the run of
-// one sign around the strongest gradient within kPeakReach of the foot, after
-// climbing to the lobe's top). Grey values are bilinear between pixel centres,
-// with the border pixels extended outward. true with refined set (z of the
-// sample); false with refined untouched for a scan without length, a picture
-// without pixels, a sample or scan that is not finite, or no gradient near the
-// foot.
+// that line, moved along it to the centroid of the gradient's lobe. The lobe
+// is the run around the strongest gradient within kPeakReach of the foot
+// (after climbing to the lobe's top) down to 5 % of that top. The profile sums
+// lines across a strip 4 px wide about the scan's line; grey values are
+// bilinear between pixel centres, with the border pixels extended outward.
+// true with refined set (z of the sample); false with refined untouched for a
+// scan without length, a picture without pixels, a sample or scan that is not
+// finite, or no gradient near the foot.
 ENGINE_API bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D& end,
                           const CKyPoint3D& sample, CKyPoint3D& refined);
 
