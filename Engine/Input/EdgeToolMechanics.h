@@ -18,6 +18,7 @@
 // the searched image, y from its top row. Nothing here keeps state between
 // calls or takes a lock: the tools call it under the input manager's lock.
 
+#include "Engine/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
@@ -34,7 +35,7 @@ namespace EdgeToolMechanics {
 
 // The process's input properties; std::invalid_argument without an
 // application manager.
-const CEngineInputProperties& Properties();
+ENGINE_API const CEngineInputProperties& Properties();
 
 // --- cursor correction -----------------------------------------------------
 
@@ -42,7 +43,7 @@ const CEngineInputProperties& Properties();
 // by minus the active camera angle about the stage position, which undoes the
 // turn the live picture is shown with; otherwise the point as received. z is
 // always the received z.
-CKyPoint3D CorrectCursor(CEngineInputObjectBase& tool, const CKyPoint3D& received);
+ENGINE_API CKyPoint3D CorrectCursor(CEngineInputObjectBase& tool, const CKyPoint3D& received);
 
 // --- image mapping -----------------------------------------------------------
 
@@ -50,7 +51,7 @@ CKyPoint3D CorrectCursor(CEngineInputObjectBase& tool, const CKyPoint3D& receive
 // tool's input manager a tool point is moved from the stage position to the
 // image centre (W / 2, H / 2 in whole pixels) and turned about it by the
 // active camera angle; elsewhere both mappings are the identity.
-class ImageMapping
+class ENGINE_API ImageMapping
 {
 public:
     // Reads the stage position, the pixel size and the camera angle once.
@@ -77,7 +78,7 @@ private:
 // Tool points onto the render target: zoom x point + origin, then, in a
 // live-video view of the tool's parent manager, turned by the draw angle about
 // the stage position on the target.
-class ScreenMapping
+class ENGINE_API ScreenMapping
 {
 public:
     ScreenMapping(CEngineInputObjectBase& tool, double zoom, const CKyPoint3D& origin, double angle);
@@ -116,8 +117,8 @@ struct EdgeSettings
 // sample is refined to the edge's sub-pixel position on the scan. true with
 // found set; false with found untouched (no image, too little contrast, no
 // edge).
-bool SearchScan(CKyImage* image, const CKyPoint3D& start, const CKyPoint3D& end, EdgeChoice choice,
-                const EdgeSettings& settings, CKyPoint3D& found);
+ENGINE_API bool SearchScan(CKyImage* image, const CKyPoint3D& start, const CKyPoint3D& end, EdgeChoice choice,
+                           const EdgeSettings& settings, CKyPoint3D& found);
 
 // --- scans across bands and rings ---------------------------------------------
 
@@ -133,8 +134,8 @@ struct Scan
 // length halfWidth at right angles to it, from the left of the direction a to b
 // (on screen) to its right. Only the scans that can reach the image are given,
 // in raster order.
-std::vector<Scan> BandScans(const CKyPoint3D& a, const CKyPoint3D& b, double halfWidth,
-                            const CKyImage& image);
+ENGINE_API std::vector<Scan> BandScans(const CKyPoint3D& a, const CKyPoint3D& b, double halfWidth,
+                                       const CKyImage& image);
 
 enum class RingSide
 {
@@ -146,35 +147,35 @@ enum class RingSide
 // third point of the circle's raster (indices 0, 3, 6, ... of its list), a
 // radial scan from radius - halfWidth to radius + halfWidth. Only the scans
 // that can reach the image are given, in the list's order.
-std::vector<Scan> RingScans(const CKyPoint3D& centre, double radius, double halfWidth, RingSide side,
-                            const CKyImage& image);
+ENGINE_API std::vector<Scan> RingScans(const CKyPoint3D& centre, double radius, double halfWidth,
+                                       RingSide side, const CKyImage& image);
 
 // The arc tool's angle of p about the centre: the direction from the centre
 // to p in degrees, counted the other way round, in [0, 360].
-double ArcAngle(const CKyPoint3D& centre, const CKyPoint3D& p);
+ENGINE_API double ArcAngle(const CKyPoint3D& centre, const CKyPoint3D& p);
 
 // --- outliers ------------------------------------------------------------------
 
 // The perpendicular distance of each point to the least-squares line through
 // them; false when no line can be fitted (fewer than two points, or two
 // equal ones).
-bool LineDistances(const CKyPoint3DArray& points, std::vector<double>& distances);
+ENGINE_API bool LineDistances(const CKyPoint3DArray& points, std::vector<double>& distances);
 // |radius - distance to the centre| of each point for the circle fitted
 // through them (two points as a diameter, three the circumcircle, more the
 // least-squares circle); false when no circle can be fitted.
-bool CircleDistances(const CKyPoint3DArray& points, std::vector<double>& distances);
+ENGINE_API bool CircleDistances(const CKyPoint3DArray& points, std::vector<double>& distances);
 
 // Walks the detected points from the last to the first and moves each whose
 // distance lies farther than k standard deviations (sample deviation) and
 // more than 1e-8 from the mean distance to the outliers, in that order.
-void RejectOutliers(CKyPoint3DArray& detected, const std::vector<double>& distances, int k,
-                    CKyPoint3DArray& outliers);
+ENGINE_API void RejectOutliers(CKyPoint3DArray& detected, const std::vector<double>& distances, int k,
+                               CKyPoint3DArray& outliers);
 
 // --- drawing ---------------------------------------------------------------------
 
 // A cross of a horizontal and a vertical line, each from -half to +half
 // target pixels about the mapped point, stroke width 1, at every point.
-void DrawCrosses(QPainter& painter, const ScreenMapping& screen, const CKyPoint3DArray& points,
-                 const D3DCOLORVALUE& colour, double half);
+ENGINE_API void DrawCrosses(QPainter& painter, const ScreenMapping& screen, const CKyPoint3DArray& points,
+                            const D3DCOLORVALUE& colour, double half);
 
 } // namespace EdgeToolMechanics

@@ -11,7 +11,7 @@
 #include "Engine/Measure/EngineMeasureObjectArc.h"
 #include "Engine/Measure/EngineMeasureObjectCircle.h"
 #include "Engine/Measure/EngineMeasureObjectLine.h"
-#include "tests/Engine/Input/EdgePictures.h"
+#include "tests/Engine/ImageProcess/EdgePictures.h"
 #include "tests/Engine/Input/InputTestSupport.h"
 #include "tests/Engine/Measure/MeasureTestSupport.h"
 
