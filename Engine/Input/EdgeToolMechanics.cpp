@@ -253,11 +253,17 @@ std::vector<Scan> RingScans(const CKyPoint3D& centre, double radius, double half
     const KyGeometry::CircleRaster raster(centre, radius);
     if (raster.Count() == 0)
         return scans;
-    for (int64_t index = 0; index < KyGeometry::CircleRaster::kAxisPoints; index += 3)
-        scans.push_back(RingScan(centre, raster.At(index), radius, halfWidth, side));
+    const KyGeometry::Bounds reach = Reach(image);
+    for (int64_t index = 0; index < KyGeometry::CircleRaster::kAxisPoints; index += 3) {
+        const Scan scan = RingScan(centre, raster.At(index), radius, halfWidth, side);
+        // A scan whose bounding box misses the picture reads none of it.
+        if (std::max(scan.start.x, scan.end.x) >= reach.left && std::min(scan.start.x, scan.end.x) <= reach.right &&
+            std::max(scan.start.y, scan.end.y) >= reach.top && std::min(scan.start.y, scan.end.y) <= reach.bottom)
+            scans.push_back(scan);
+    }
 
     const std::vector<std::vector<KyGeometry::IndexRun>> runs =
-        StepsReaching(raster, radius, halfWidth, side, Reach(image));
+        StepsReaching(raster, radius, halfWidth, side, reach);
     // The steps of every run, merged, so the points come in the list's order.
     std::vector<KyGeometry::IndexRun> merged;
     for (const auto& memberRuns : runs)

@@ -16,6 +16,9 @@ namespace {
 constexpr int kArcPoints = 3;
 constexpr float kBandAlpha = 0.3f;
 constexpr double kPi = 3.141592653589793;
+// Gaps that differ by no more than this are equal: clicks spaced evenly by
+// eye still leave the first gap, the wrap-around one, the widest.
+constexpr double kGapTolerance = 1e-8;
 
 QPointF OnCircle(const CKyPoint3D& centre, double radius, double degrees)
 {
@@ -88,7 +91,7 @@ CEngineInputExtendObjectArc::Sector CEngineInputExtendObjectArc::SectorOf(const 
     std::size_t widest = 0;
     for (std::size_t k = 0; k < n; ++k) {
         const double gap = k == 0 ? 360.0 - angles[n - 1] + angles[0] : angles[k] - angles[k - 1];
-        if (k == 0 || gap > sector.gap) {
+        if (k == 0 || gap > sector.gap + kGapTolerance) {
             sector.gap = gap;
             widest = k;
         }
