@@ -1,11 +1,14 @@
 #include "Engine/ImageProcess/EdgeRefinement.h"
 
 #include "Engine/Foundation/KyImage.h"
+#include "Engine/ImageProcess/GreyValues.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 
 namespace EdgeRefinement {
 
@@ -23,59 +26,40 @@ constexpr double kStripOffsets[] = {-1.75, -1.25, -0.75, -0.25, 0.25, 0.75, 1.25
 // the flat grey values beside the edge add no noise.
 constexpr double kLobeFloor = 0.05;
 
-// The grey value of a picture as GetPixelGray gives it, read from the stored
-// bytes for 8-bit and 24-bit pictures.
-class GreyValues
-{
-public:
-    explicit GreyValues(const CKyImage& image)
-        : m_image(image), m_bits(const_cast<CKyImage&>(image).GetBits(0)), m_stride(image.GetEffWidth()),
-          m_bpp(image.GetBpp())
-    {
-        if (m_bpp == 8 && image.GetPalette() != nullptr) {
-            const RGBQUAD* palette = image.GetPalette();
-            for (std::size_t i = 0; i < m_table.size(); ++i)
-                m_table[i] = Weighted(palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue);
-        } else if (m_bpp == 8) {
-            m_bpp = 0;
-        }
-    }
-
-    // x and y inside the picture; y counts stored rows from the bottom.
-    int At(int x, int y) const
-    {
-        if (m_bits == nullptr)
-            return m_image.GetPixelGray(x, y);
-        const uint8_t* row = m_bits + static_cast<std::size_t>(y) * m_stride;
-        if (m_bpp == 8)
-            return m_table[row[x]];
-        if (m_bpp == 24) {
-            const uint8_t* p = row + 3 * static_cast<std::size_t>(x);
-            return Weighted(p[2], p[1], p[0]);
-        }
-        return m_image.GetPixelGray(x, y);
-    }
-
-private:
-    // GetPixelGray's weights.
-    static int Weighted(int red, int green, int blue) { return (red * 306 + green * 601 + blue * 117) >> 10; }
-
-    const CKyImage& m_image;
-    const uint8_t* m_bits;
-    std::size_t m_stride;
-    int m_bpp;
-    std::array<int, 256> m_table{};
-};
-
 // Grey values of a picture read as the edge search reads them, bilinear
 // between pixel centres.
 class GreyField
 {
 public:
     explicit GreyField(const CKyImage& image)
-        : m_grey(image), m_width(static_cast<int>(image.GetWidth())),
+        : m_grey(image, GreyValues::Palette::Tabled), m_width(static_cast<int>(image.GetWidth())),
           m_height(static_cast<int>(image.GetHeight()))
     {
+    }
+
+    // Whether every point of the box has its four pixel centres inside the
+    // picture, so that At needs no clamping there.
+    bool HoldsWithoutClamping(double left, double top, double right, double bottom) const
+    {
+        return left - 0.5 >= 0.0 && right - 0.5 < m_width - 1.0 && top - 0.5 >= 0.0 &&
+               bottom - 0.5 < m_height - 1.0;
+    }
+
+    // A point whose four pixel centres lie inside the picture.
+    double Inside(double x, double y) const
+    {
+        const double u = x - 0.5;
+        const double v = y - 0.5;
+        const int i = static_cast<int>(u);
+        const int j = static_cast<int>(v);
+        const double fx = u - i;
+        const double fy = v - j;
+        double g00 = 0.0;
+        double g10 = 0.0;
+        double g01 = 0.0;
+        double g11 = 0.0;
+        m_grey.Quad(i, m_height - 1 - j, g00, g10, g01, g11);
+        return (g00 * (1.0 - fx) + g10 * fx) * (1.0 - fy) + (g01 * (1.0 - fx) + g11 * fx) * fy;
     }
 
     double At(double x, double y) const
@@ -119,10 +103,30 @@ double GradientOffset(int k)
 
 } // namespace
 
+struct Picture::Field
+{
+    explicit Field(const CKyImage& image) : grey(image) {}
+    GreyField grey;
+};
+
+Picture::Picture(const CKyImage& image)
+{
+    if (image.IsValid() && image.GetWidth() > 0 && image.GetHeight() > 0)
+        m_field = std::make_unique<Field>(image);
+}
+
+Picture::~Picture() = default;
+
 bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D& end,
                const CKyPoint3D& sample, CKyPoint3D& refined)
 {
-    if (!image.IsValid() || image.GetWidth() == 0 || image.GetHeight() == 0)
+    return Picture(image).AlongScan(start, end, sample, refined);
+}
+
+bool Picture::AlongScan(const CKyPoint3D& start, const CKyPoint3D& end, const CKyPoint3D& sample,
+                        CKyPoint3D& refined) const
+{
+    if (m_field == nullptr)
         return false;
     const double length = std::hypot(end.x - start.x, end.y - start.y);
     if (!std::isfinite(length) || length <= 0.0 || !std::isfinite(sample.x) || !std::isfinite(sample.y))
@@ -134,33 +138,55 @@ bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D&
     const double footX = start.x + along * dx;
     const double footY = start.y + along * dy;
 
-    const GreyField grey(image);
+    const GreyField& grey = m_field->grey;
+    // The corners of the sampled strip: away from the border no sample needs clamping.
+    const double reach = kSamplesEachSide * kSampleStep;
+    const double side = kStripOffsets[std::size(kStripOffsets) - 1];
+    const double spanX = reach * std::fabs(dx) + side * std::fabs(dy);
+    const double spanY = reach * std::fabs(dy) + side * std::fabs(dx);
+    const bool inside = grey.HoldsWithoutClamping(footX - spanX, footY - spanY, footX + spanX, footY + spanY);
+    // Samples are read when first needed: the lobe of a sharp edge needs only
+    // the middle of the window.
     std::array<double, kSamples> values{};
-    for (int k = 0; k < kSamples; ++k) {
-        const double t = (k - kSamplesEachSide) * kSampleStep;
-        double sum = 0.0;
-        for (const double across : kStripOffsets)
-            sum += grey.At(footX + t * dx - across * dy, footY + t * dy + across * dx);
-        values[static_cast<std::size_t>(k)] = sum;
-    }
-    std::array<double, kGradients> gradient{};
-    for (int k = 0; k < kGradients; ++k)
-        gradient[static_cast<std::size_t>(k)] =
-            values[static_cast<std::size_t>(k) + 1] - values[static_cast<std::size_t>(k)];
+    std::array<bool, kSamples> read{};
+    const auto value = [&](int k) {
+        const auto index = static_cast<std::size_t>(k);
+        if (!read[index]) {
+            const double t = (k - kSamplesEachSide) * kSampleStep;
+            double sum = 0.0;
+            for (const double across : kStripOffsets) {
+                const double x = footX + t * dx - across * dy;
+                const double y = footY + t * dy + across * dx;
+                sum += inside ? grey.Inside(x, y) : grey.At(x, y);
+            }
+            values[index] = sum;
+            read[index] = true;
+        }
+        return values[index];
+    };
+    std::array<double, kGradients> gradients{};
+    std::array<bool, kGradients> known{};
+    const auto gradientAt = [&](int k) {
+        const auto index = static_cast<std::size_t>(k);
+        if (!known[index]) {
+            gradients[index] = value(k + 1) - value(k);
+            known[index] = true;
+        }
+        return gradients[index];
+    };
 
     // The strongest gradient near the foot decides the edge's sign.
     int peak = -1;
     for (int k = 0; k < kGradients; ++k) {
         if (std::fabs(GradientOffset(k)) > kPeakReach)
             continue;
-        if (peak < 0 || std::fabs(gradient[static_cast<std::size_t>(k)]) >
-                            std::fabs(gradient[static_cast<std::size_t>(peak)]))
+        if (peak < 0 || std::fabs(gradientAt(k)) > std::fabs(gradientAt(peak)))
             peak = k;
     }
-    if (peak < 0 || gradient[static_cast<std::size_t>(peak)] == 0.0)
+    if (peak < 0 || gradientAt(peak) == 0.0)
         return false;
-    const double sign = gradient[static_cast<std::size_t>(peak)] > 0.0 ? 1.0 : -1.0;
-    const auto strength = [&](int k) { return sign * gradient[static_cast<std::size_t>(k)]; };
+    const double sign = gradientAt(peak) > 0.0 ? 1.0 : -1.0;
+    const auto strength = [&](int k) { return sign * gradientAt(k); };
     // Up to the top of the lobe, then out to where the gradient falls to its floor.
     for (;;) {
         if (peak > 0 && strength(peak - 1) > strength(peak))

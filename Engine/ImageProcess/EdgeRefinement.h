@@ -17,6 +17,8 @@
 #include "Engine/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
+#include <memory>
+
 class CKyImage;
 
 namespace EdgeRefinement {
@@ -40,5 +42,25 @@ constexpr double kPeakReach = 2.0;
 // finite, or no gradient near the foot.
 ENGINE_API bool AlongScan(const CKyImage& image, const CKyPoint3D& start, const CKyPoint3D& end,
                           const CKyPoint3D& sample, CKyPoint3D& refined);
+
+// A picture prepared for refining the many edges of one search: how its grey
+// values are read is settled once, not at every edge. It borrows the image,
+// which must outlive it and stay unchanged.
+class ENGINE_API Picture
+{
+public:
+    explicit Picture(const CKyImage& image);
+    ~Picture();
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // As the free AlongScan on the prepared picture.
+    bool AlongScan(const CKyPoint3D& start, const CKyPoint3D& end, const CKyPoint3D& sample,
+                   CKyPoint3D& refined) const;
+
+private:
+    struct Field;
+    std::unique_ptr<Field> m_field; // null for a picture without pixels
+};
 
 } // namespace EdgeRefinement

@@ -5,6 +5,7 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EdgeLevelCrossings.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
+#include "Engine/ImageProcess/GreyValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ class Profile
 {
 public:
     explicit Profile(CKyImage& image)
-        : m_image(image), m_width(image.GetWidth()), m_height(image.GetHeight())
+        : m_grey(image), m_width(image.GetWidth()), m_height(image.GetHeight())
     {
     }
 
@@ -39,7 +40,7 @@ public:
         const int x = static_cast<int>(point.x);
         const int y = static_cast<int>(point.y);
         samples.Add(point);
-        grey.push_back(m_image.GetPixelGray(x, static_cast<int>(m_height) - 1 - y));
+        grey.push_back(m_grey.At(x, static_cast<int>(m_height) - 1 - y));
     }
 
     int Count() const { return static_cast<int>(grey.size()); }
@@ -58,7 +59,7 @@ public:
     std::vector<int> grey;
 
 private:
-    CKyImage& m_image;
+    GreyValues m_grey;
     double m_width;
     double m_height;
 };

@@ -7,7 +7,6 @@
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Foundation/GeometryRaster.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/ImageProcess/EdgeRefinement.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
 #include "Engine/Input/EngineInputManager.h"
 #include "Engine/Input/EngineInputObjectBase.h"
@@ -137,14 +136,26 @@ std::vector<QPointF> ScreenMapping::WithCursor(const CKyPoint3DArray& points, co
 bool SearchScan(CKyImage* image, const CKyPoint3D& start, const CKyPoint3D& end, EdgeChoice choice,
                 const EdgeSettings& settings, CKyPoint3D& found)
 {
-    if (image == nullptr)
+    return ScanSearch(image)(start, end, choice, settings, found);
+}
+
+ScanSearch::ScanSearch(CKyImage* image) : m_image(image)
+{
+    if (image != nullptr)
+        m_picture.emplace(*image);
+}
+
+bool ScanSearch::operator()(const CKyPoint3D& start, const CKyPoint3D& end, EdgeChoice choice,
+                            const EdgeSettings& settings, CKyPoint3D& found) const
+{
+    if (m_image == nullptr)
         return false;
     CEngineImageProcessSpatialSpaceBase space;
     CKyPoint3D sample;
     const int detected = choice == EdgeChoice::First
-                             ? space.GetFirstEdgePointFromLine(image, start, end, settings.minimumGap, sample,
+                             ? space.GetFirstEdgePointFromLine(m_image, start, end, settings.minimumGap, sample,
                                                                settings.edgePosition)
-                             : space.GetMaximumEdgePointFromLine(image, start, end, settings.minimumGap,
+                             : space.GetMaximumEdgePointFromLine(m_image, start, end, settings.minimumGap,
                                                                  sample, settings.edgePosition);
     if (detected == 0)
         return false;
@@ -152,7 +163,7 @@ bool SearchScan(CKyImage* image, const CKyPoint3D& start, const CKyPoint3D& end,
     // Edge position 0 asks for the edge itself; the others choose samples of
     // the edge-level curve, which stay as the search gives them.
     if (settings.edgePosition == 0)
-        EdgeRefinement::AlongScan(*image, start, end, sample, found);
+        m_picture->AlongScan(start, end, sample, found);
     return true;
 }
 

@@ -22,8 +22,10 @@
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
+#include "Engine/ImageProcess/EdgeRefinement.h"
 
 #include <QPointF>
+#include <optional>
 #include <vector>
 
 class CEngineInputObjectBase;
@@ -119,6 +121,21 @@ struct EdgeSettings
 // edge).
 ENGINE_API bool SearchScan(CKyImage* image, const CKyPoint3D& start, const CKyPoint3D& end, EdgeChoice choice,
                            const EdgeSettings& settings, CKyPoint3D& found);
+
+// SearchScan for the many scans of one search over one image, which is
+// prepared for the refinement once. The image must outlive it.
+class ENGINE_API ScanSearch
+{
+public:
+    explicit ScanSearch(CKyImage* image);
+
+    bool operator()(const CKyPoint3D& start, const CKyPoint3D& end, EdgeChoice choice,
+                    const EdgeSettings& settings, CKyPoint3D& found) const;
+
+private:
+    CKyImage* m_image;
+    std::optional<EdgeRefinement::Picture> m_picture;
+};
 
 // --- scans across bands and rings ---------------------------------------------
 

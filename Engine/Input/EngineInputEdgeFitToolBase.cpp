@@ -30,10 +30,10 @@ void CEngineInputEdgeFitToolBase::SearchScans(const std::vector<EdgeToolMechanic
                                               const EdgeToolMechanics::ImageMapping& mapping,
                                               const EdgeToolMechanics::EdgeSettings& settings)
 {
+    const EdgeToolMechanics::ScanSearch search(m_image);
     for (const EdgeToolMechanics::Scan& scan : scans) {
         CKyPoint3D found;
-        if (EdgeToolMechanics::SearchScan(m_image, scan.start, scan.end,
-                                          EdgeToolMechanics::EdgeChoice::Strongest, settings, found))
+        if (search(scan.start, scan.end, EdgeToolMechanics::EdgeChoice::Strongest, settings, found))
             m_detected.Add(mapping.ToTool(found));
     }
 }
