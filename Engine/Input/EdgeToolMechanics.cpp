@@ -3,20 +3,19 @@
 #include "Engine/Draw/DrawCalibration.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Draw/ShapePainting.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Foundation/GeometryRaster.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
 #include "Engine/Input/EngineInputManager.h"
 #include "Engine/Input/EngineInputObjectBase.h"
+#include "Engine/Input/InputApplication.h"
 #include "Engine/Input/InputViewGeometry.h"
 
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
-#include <stdexcept>
 
 namespace EdgeToolMechanics {
 
@@ -52,10 +51,7 @@ KyGeometry::Bounds Reach(const CKyImage& image)
 
 const CEngineInputProperties& Properties()
 {
-    CEngineApplicationManager* application = EngineApplicationManager();
-    if (application == nullptr)
-        throw std::invalid_argument("the engine's application manager is not available");
-    return *application->GetEngineInputPropertiesPtr();
+    return *InputApplication().GetEngineInputPropertiesPtr();
 }
 
 CKyPoint3D CorrectCursor(CEngineInputObjectBase& tool, const CKyPoint3D& received)

@@ -1,8 +1,6 @@
 #include "Engine/Input/EngineInputEdgeToolBase.h"
 
-#include "Engine/Foundation/EngineApplicationManager.h"
-
-#include <stdexcept>
+#include "Engine/Input/InputApplication.h"
 
 CEngineInputEdgeToolBase::~CEngineInputEdgeToolBase() = default;
 
@@ -23,8 +21,5 @@ void CEngineInputEdgeToolBase::PlaceClick(const CKyPoint3D& received, int heldMo
 
 void CEngineInputEdgeToolBase::ShowArrowCursor()
 {
-    CEngineApplicationManager* application = EngineApplicationManager();
-    if (application == nullptr)
-        throw std::invalid_argument("the engine's application manager is not available");
-    application->SetCursor(kArrowCursor);
+    InputApplication().SetCursor(kArrowCursor);
 }

@@ -2,8 +2,8 @@
 
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/ShapePainting.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Input/EngineInputProperties.h"
+#include "Engine/Input/InputApplication.h"
 #include "Platform/Ui/KyInputKeys.h"
 
 #include <QPainter>
@@ -35,14 +35,6 @@ constexpr double kFrameWidth = 1.0;
 constexpr double kCrossWidth = 2.0;
 constexpr double kHandleWidth = 1.0;
 
-CEngineApplicationManager& Application()
-{
-    CEngineApplicationManager* application = EngineApplicationManager();
-    if (application == nullptr)
-        throw std::invalid_argument("the engine's application manager is not available");
-    return *application;
-}
-
 bool Near(double a, double b, double reach)
 {
     return std::fabs(a - b) <= reach;
@@ -61,29 +53,13 @@ D3DCOLORVALUE WithAlpha(D3DCOLORVALUE colour, float alpha)
 
 } // namespace
 
-CEngineInputObjectBox::CEngineInputObjectBox()
-{
-    m_type = kType;
-    CKyPoint3D zero;
-    AddPoint(zero);
-    AddPoint(zero);
-}
+CEngineInputObjectBox::CEngineInputObjectBox() : CEngineInputAreaToolBase(kType) {}
 
 CEngineInputObjectBox::~CEngineInputObjectBox() = default;
 
 CEngineDrawObjectBase* CEngineInputObjectBox::AllocateObject(int)
 {
     return new CEngineInputObjectBox();
-}
-
-void CEngineInputObjectBox::SetAutoDetect(int found, const CKyPoint3DArray& points)
-{
-    m_area.SetAutoDetect(found, points);
-}
-
-CKyRect CEngineInputObjectBox::GetAOI()
-{
-    return m_area.AreaOfInterest(*this);
 }
 
 CEngineInputObjectBox::Bounds CEngineInputObjectBox::FrameBounds() const
@@ -124,15 +100,11 @@ int CEngineInputObjectBox::HandleAt(const CKyPoint3D& p) const
 
 void CEngineInputObjectBox::OnLButtonDown(uint32_t, CKyPoint3D& point, double)
 {
-    if (GetPointCount() < 2 || m_points.GetCount() < 2)
+    if (!HoldsTwoPoints())
         throw std::invalid_argument("the box needs its two points");
     m_handle = HandleAt(point);
-    if (m_handle != kNoHandle)
-        m_resizing = 1;
-    else
-        m_area.StartDrawing(point);
     m_grabPoint = point;
-    CallInputDataUpdate(kCodeChanged);
+    StartDrag(m_handle != kNoHandle, point);
 }
 
 void CEngineInputObjectBox::Hover(const CKyPoint3D& p) const
@@ -153,7 +125,7 @@ void CEngineInputObjectBox::Hover(const CKyPoint3D& p) const
     else if (Near(p.x, (b.left + b.right) / 2.0, kCentreReach) &&
              Near(p.y, (b.top + b.bottom) / 2.0, kCentreReach))
         cursor = kSizeAll;
-    Application().SetCursor(cursor);
+    InputApplication().SetCursor(cursor);
 }
 
 void CEngineInputObjectBox::Resize(const CKyPoint3D& p)
@@ -167,26 +139,26 @@ void CEngineInputObjectBox::Resize(const CKyPoint3D& p)
             return Near(p.x, x, kEdgeReach) && Near(p.y, y, kEdgeReach);
         };
         if (at(before.left, before.top) || at(before.right, before.bottom))
-            Application().SetCursor(kSizeNorthWestSouthEast);
+            InputApplication().SetCursor(kSizeNorthWestSouthEast);
         else if (at(before.left, before.bottom) || at(before.right, before.top))
-            Application().SetCursor(kSizeNorthEastSouthWest);
+            InputApplication().SetCursor(kSizeNorthEastSouthWest);
     };
     switch (m_handle) {
     case kEdgeX0:
         p0.x = p.x;
-        Application().SetCursor(kSizeWestEast);
+        InputApplication().SetCursor(kSizeWestEast);
         break;
     case kEdgeY0:
         p0.y = p.y;
-        Application().SetCursor(kSizeNorthSouth);
+        InputApplication().SetCursor(kSizeNorthSouth);
         break;
     case kEdgeX1:
         p1.x = p.x;
-        Application().SetCursor(kSizeWestEast);
+        InputApplication().SetCursor(kSizeWestEast);
         break;
     case kEdgeY1:
         p1.y = p.y;
-        Application().SetCursor(kSizeNorthSouth);
+        InputApplication().SetCursor(kSizeNorthSouth);
         break;
     case kCornerX0Y0:
         p0.x = p.x;
@@ -216,7 +188,7 @@ void CEngineInputObjectBox::Resize(const CKyPoint3D& p)
         p1.x += dx;
         p1.y += dy;
         m_grabPoint = p;
-        Application().SetCursor(kSizeAll);
+        InputApplication().SetCursor(kSizeAll);
         break;
     }
     default:
@@ -226,12 +198,9 @@ void CEngineInputObjectBox::Resize(const CKyPoint3D& p)
 
 void CEngineInputObjectBox::OnMouseMove(uint32_t, CKyPoint3D& point, double)
 {
-    if (GetPointCount() < 2 || m_points.GetCount() < 2)
+    if (!HoldsTwoPoints() || FollowDrawing(point))
         return;
-    if (m_area.drawing != 0) {
-        m_area.drawnEnd = point;
-        CallInputDataUpdate(kCodeChanged);
-    } else if (m_resizing != 0) {
+    if (m_resizing != 0) {
         Resize(point);
         CallInputDataUpdate(kCodeChanged);
         m_area.autoDetected = 0;
@@ -240,16 +209,9 @@ void CEngineInputObjectBox::OnMouseMove(uint32_t, CKyPoint3D& point, double)
     }
 }
 
-void CEngineInputObjectBox::OnLButtonUp(uint32_t, CKyPoint3D&, double)
-{
-    m_resizing = 0;
-    m_area.drawing = 0;
-    CallInputDataUpdate(kCodeChanged);
-}
-
 void CEngineInputObjectBox::OnKeyDown(uint32_t character, uint32_t, uint32_t)
 {
-    if (m_handle == kNoHandle || m_points.GetCount() < 2)
+    if (m_handle == kNoHandle || !HoldsTwoPoints())
         return;
     m_area.autoDetected = 0;
     CKyPoint3D& p0 = m_points[0];
@@ -285,9 +247,9 @@ void CEngineInputObjectBox::OnKeyDown(uint32_t character, uint32_t, uint32_t)
 
 void CEngineInputObjectBox::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    if (GetPointCount() < 2 || m_points.GetCount() < 2)
+    if (!HoldsTwoPoints())
         return;
-    const CEngineInputProperties& properties = *Application().GetEngineInputPropertiesPtr();
+    const CEngineInputProperties& properties = *InputApplication().GetEngineInputPropertiesPtr();
     const QSizeF target = KyDraw::TargetSize(painter);
     const auto viewX = [&](double x) { return static_cast<float>(zoom * x + origin.x); };
     const auto viewY = [&](double y) { return static_cast<float>(zoom * y + origin.y); };

@@ -8,16 +8,12 @@
 // rectangle that GetAOI reports in frame pixels. Every change is told with
 // callback code 2. Distances are image pixels, whatever the zoom.
 
-#include "Engine/Input/DrawnArea.h"
-#include "Engine/Input/EngineInputObjectBase.h"
+#include "Engine/Input/EngineInputAreaToolBase.h"
 
-#include <string>
-
-class ENGINE_API CEngineInputObjectBox : public CEngineInputObjectBase
+class ENGINE_API CEngineInputObjectBox : public CEngineInputAreaToolBase
 {
 public:
     static constexpr int kType = 103;
-    static constexpr int kCodeChanged = 2;
     // Handles: the edges at x0, y0, the corner (x0, y0), the edges at x1, y1,
     // the corners (x1, y1), (x0, y1), (x1, y0), the centre.
     enum Handle
@@ -47,20 +43,8 @@ public:
     void OnMouseMove(uint32_t flags, CKyPoint3D& point, double zoom) override;
     // std::invalid_argument when the tool holds fewer than two points.
     void OnLButtonDown(uint32_t flags, CKyPoint3D& point, double zoom) override;
-    void OnLButtonUp(uint32_t flags, CKyPoint3D& point, double zoom) override;
     void OnKeyDown(uint32_t character, uint32_t repeatCount, uint32_t flags) override;
 
-    // Records an automatic detection: caption 8225 when found is non-zero,
-    // else 8226, and a copy of the points. A resize by mouse, or any key while
-    // a handle is stored, clears the flag.
-    void SetAutoDetect(int found, const CKyPoint3DArray& points);
-    // The drawn rectangle in frame pixels; (0, 0, 0, 0) without a parent manager.
-    CKyRect GetAOI();
-
-    // What SetAutoDetect recorded, and whether it still stands.
-    int IsAutoDetected() const { return m_area.autoDetected; }
-    const std::wstring& GetAutoDetectCaption() const { return m_area.caption; }
-    const CKyPoint3DArray& GetAutoDetectPoints() const { return m_area.detectedPoints; }
     // The handle last grabbed; it stays stored after the release for the arrow keys.
     int GetHandle() const { return m_handle; }
 
@@ -78,8 +62,6 @@ private:
     void Hover(const CKyPoint3D& p) const;
     void Resize(const CKyPoint3D& p);
 
-    int m_resizing = 0;
     int m_handle = kNoHandle;
     CKyPoint3D m_grabPoint;
-    DrawnArea m_area;
 };

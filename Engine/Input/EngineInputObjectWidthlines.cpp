@@ -2,8 +2,8 @@
 
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/ShapePainting.h"
-#include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Input/EngineInputProperties.h"
+#include "Engine/Input/InputApplication.h"
 #include "Platform/Ui/KyInputKeys.h"
 
 #include <QPainter>
@@ -25,23 +25,9 @@ constexpr D3DCOLORVALUE kGrabbedColour{1.0f, 0.0f, 0.0f, 0.9f};
 constexpr double kLineWidth = 2.0;
 constexpr double kGrabbedWidth = 1.0;
 
-CEngineApplicationManager& Application()
-{
-    CEngineApplicationManager* application = EngineApplicationManager();
-    if (application == nullptr)
-        throw std::invalid_argument("the engine's application manager is not available");
-    return *application;
-}
-
 } // namespace
 
-CEngineInputObjectWidthlines::CEngineInputObjectWidthlines()
-{
-    m_type = kType;
-    CKyPoint3D zero;
-    AddPoint(zero);
-    AddPoint(zero);
-}
+CEngineInputObjectWidthlines::CEngineInputObjectWidthlines() : CEngineInputAreaToolBase(kType) {}
 
 CEngineInputObjectWidthlines::~CEngineInputObjectWidthlines() = default;
 
@@ -50,19 +36,9 @@ CEngineDrawObjectBase* CEngineInputObjectWidthlines::AllocateObject(int)
     return new CEngineInputObjectWidthlines();
 }
 
-void CEngineInputObjectWidthlines::SetAutoDetect(int found, const CKyPoint3DArray& points)
-{
-    m_area.SetAutoDetect(found, points);
-}
-
-CKyRect CEngineInputObjectWidthlines::GetAOI()
-{
-    return m_area.AreaOfInterest(*this);
-}
-
 void CEngineInputObjectWidthlines::OnLButtonDown(uint32_t, CKyPoint3D& point, double)
 {
-    if (GetPointCount() < 2 || m_points.GetCount() < 2)
+    if (!HoldsTwoPoints())
         throw std::invalid_argument("the width lines need their two points");
     // Line 0's test comes first.
     if (std::fabs(point.x - m_points[0].x) <= kLineReach)
@@ -71,42 +47,28 @@ void CEngineInputObjectWidthlines::OnLButtonDown(uint32_t, CKyPoint3D& point, do
         m_line = 1;
     else
         m_line = kNoLine;
-    if (m_line != kNoLine)
-        m_resizing = 1;
-    else
-        m_area.StartDrawing(point);
-    CallInputDataUpdate(kCodeChanged);
+    StartDrag(m_line != kNoLine, point);
 }
 
 void CEngineInputObjectWidthlines::OnMouseMove(uint32_t, CKyPoint3D& point, double)
 {
-    if (GetPointCount() < 2 || m_points.GetCount() < 2)
+    if (!HoldsTwoPoints() || FollowDrawing(point))
         return;
-    if (m_area.drawing != 0) {
-        m_area.drawnEnd = point;
-        CallInputDataUpdate(kCodeChanged);
-    } else if (m_resizing != 0) {
+    if (m_resizing != 0) {
         m_points[m_line].x = point.x;
-        Application().SetCursor(kSizeWestEast);
+        InputApplication().SetCursor(kSizeWestEast);
         CallInputDataUpdate(kCodeChanged);
         m_area.autoDetected = 0;
     } else {
         const bool onLine = std::fabs(point.x - m_points[0].x) <= kLineReach ||
                             std::fabs(point.x - m_points[1].x) <= kLineReach;
-        Application().SetCursor(onLine ? kSizeWestEast : kArrow);
+        InputApplication().SetCursor(onLine ? kSizeWestEast : kArrow);
     }
-}
-
-void CEngineInputObjectWidthlines::OnLButtonUp(uint32_t, CKyPoint3D&, double)
-{
-    m_resizing = 0;
-    m_area.drawing = 0;
-    CallInputDataUpdate(kCodeChanged);
 }
 
 void CEngineInputObjectWidthlines::OnKeyDown(uint32_t character, uint32_t, uint32_t)
 {
-    if (m_line == kNoLine || m_points.GetCount() < 2)
+    if (m_line == kNoLine || !HoldsTwoPoints())
         return;
     m_area.autoDetected = 0;
     if (character == KyUi::VK_LEFT)
@@ -120,9 +82,9 @@ void CEngineInputObjectWidthlines::OnKeyDown(uint32_t character, uint32_t, uint3
 
 void CEngineInputObjectWidthlines::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
 {
-    if (GetPointCount() < 2 || m_points.GetCount() < 2)
+    if (!HoldsTwoPoints())
         return;
-    const CEngineInputProperties& properties = *Application().GetEngineInputPropertiesPtr();
+    const CEngineInputProperties& properties = *InputApplication().GetEngineInputPropertiesPtr();
     const QSizeF target = KyDraw::TargetSize(painter);
     const float x0 = static_cast<float>(zoom * m_points[0].x + origin.x);
     const float x1 = static_cast<float>(zoom * m_points[1].x + origin.x);

@@ -8,16 +8,12 @@
 // records a detection. Every change is told with callback code 2. Distances
 // are image pixels, whatever the zoom.
 
-#include "Engine/Input/DrawnArea.h"
-#include "Engine/Input/EngineInputObjectBase.h"
+#include "Engine/Input/EngineInputAreaToolBase.h"
 
-#include <string>
-
-class ENGINE_API CEngineInputObjectWidthlines : public CEngineInputObjectBase
+class ENGINE_API CEngineInputObjectWidthlines : public CEngineInputAreaToolBase
 {
 public:
     static constexpr int kType = 104;
-    static constexpr int kCodeChanged = 2;
     static constexpr int kNoLine = -1;
 
     // Two points (0, 0, 0); only their x place the lines.
@@ -34,21 +30,11 @@ public:
     void OnMouseMove(uint32_t flags, CKyPoint3D& point, double zoom) override;
     // std::invalid_argument when the tool holds fewer than two points.
     void OnLButtonDown(uint32_t flags, CKyPoint3D& point, double zoom) override;
-    void OnLButtonUp(uint32_t flags, CKyPoint3D& point, double zoom) override;
     void OnKeyDown(uint32_t character, uint32_t repeatCount, uint32_t flags) override;
 
-    // As the box tool's: caption 8225 or 8226 and a copy of the points.
-    void SetAutoDetect(int found, const CKyPoint3DArray& points);
-    CKyRect GetAOI();
-
-    int IsAutoDetected() const { return m_area.autoDetected; }
-    const std::wstring& GetAutoDetectCaption() const { return m_area.caption; }
-    const CKyPoint3DArray& GetAutoDetectPoints() const { return m_area.detectedPoints; }
     // The line last grabbed (0, 1, or kNoLine); it stays stored for the arrow keys.
     int GetLine() const { return m_line; }
 
 private:
-    int m_resizing = 0;
     int m_line = kNoLine;
-    DrawnArea m_area;
 };

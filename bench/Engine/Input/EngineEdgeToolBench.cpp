@@ -137,6 +137,24 @@ const Picture& CirclePicture()
     return picture;
 }
 
+// Canny over the box of the picture, then the edge pixels whose centres (whole
+// numbers + 0.5) keep(x, y) accepts.
+template <class Point, class Keep>
+void CannyPixels(const cv::Mat& picture, const cv::Rect& box, cv::Mat& edges, std::vector<Point>& pixels, Keep keep)
+{
+    cv::Canny(picture(box), edges, kCannyLow, kCannyHigh);
+    pixels.clear();
+    for (int y = 0; y < edges.rows; ++y) {
+        const uint8_t* row = edges.ptr<uint8_t>(y);
+        for (int x = 0; x < edges.cols; ++x) {
+            const double px = box.x + x + 0.5;
+            const double py = box.y + y + 0.5;
+            if (row[x] != 0 && keep(px, py))
+                pixels.emplace_back(px, py);
+        }
+    }
+}
+
 void EngineLineEdgeFit(benchmark::State& state)
 {
     const Picture& picture = LinePicture();
@@ -176,22 +194,13 @@ void OpenCvLineEdgeFit(benchmark::State& state)
     cv::Mat edges;
     std::vector<cv::Point2f> inside;
     cv::Vec4f line;
+    const auto inBand = [&](double px, double py) {
+        const double along = (px - a.x) * ux + (py - a.y) * uy;
+        const double across = -(px - a.x) * uy + (py - a.y) * ux;
+        return along >= 0 && along <= length && std::fabs(across) <= kHalfWidth;
+    };
     for (auto _ : state) {
-        cv::Canny(picture.mat(box), edges, kCannyLow, kCannyHigh);
-        inside.clear();
-        for (int y = 0; y < edges.rows; ++y) {
-            const uint8_t* row = edges.ptr<uint8_t>(y);
-            for (int x = 0; x < edges.cols; ++x) {
-                if (row[x] == 0)
-                    continue;
-                const double px = left + x + 0.5;
-                const double py = top + y + 0.5;
-                const double along = (px - a.x) * ux + (py - a.y) * uy;
-                const double across = -(px - a.x) * uy + (py - a.y) * ux;
-                if (along >= 0 && along <= length && std::fabs(across) <= kHalfWidth)
-                    inside.emplace_back(static_cast<float>(px), static_cast<float>(py));
-            }
-        }
+        CannyPixels(picture.mat, box, edges, inside, inBand);
         cv::fitLine(inside, line, cv::DIST_L2, 0, 0.01, 0.01);
         benchmark::DoNotOptimize(line);
     }
@@ -263,20 +272,11 @@ void OpenCvCircleEdgeFit(benchmark::State& state)
     double cx = 0.0;
     double cy = 0.0;
     double r = 0.0;
+    const auto inRing = [&](double px, double py) {
+        return std::fabs(std::hypot(px - ringX, py - ringY) - ringRadius) <= kHalfWidth;
+    };
     for (auto _ : state) {
-        cv::Canny(picture.mat(box), edges, kCannyLow, kCannyHigh);
-        inside.clear();
-        for (int y = 0; y < edges.rows; ++y) {
-            const uint8_t* row = edges.ptr<uint8_t>(y);
-            for (int x = 0; x < edges.cols; ++x) {
-                if (row[x] == 0)
-                    continue;
-                const double px = left + x + 0.5;
-                const double py = top + y + 0.5;
-                if (std::fabs(std::hypot(px - ringX, py - ringY) - ringRadius) <= kHalfWidth)
-                    inside.emplace_back(px, py);
-            }
-        }
+        CannyPixels(picture.mat, box, edges, inside, inRing);
         FitCircle(inside, cx, cy, r);
         benchmark::DoNotOptimize(r);
     }

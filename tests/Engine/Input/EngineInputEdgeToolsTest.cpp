@@ -434,6 +434,15 @@ TEST(EngineInputEdgeToolsTest, TheArcSearchesItsSectorOnly)
             std::fmod(std::atan2(p.y - disc.cy, p.x - disc.cx) * 180 / std::numbers::pi + 360, 360);
         EXPECT_FALSE(direction > 2 && direction < 118) << direction;
     }
+    // The drawn sector is the same: more than half the circle, the gap left out.
+    const QImage drawn = DrawAlone(scene.tool);
+    const auto onRing = [&](double degrees) {
+        const double r = degrees * std::numbers::pi / 180.0;
+        return drawn.pixelColor(int(disc.cx + disc.radius * std::cos(r)), int(disc.cy + disc.radius * std::sin(r)));
+    };
+    EXPECT_TRUE(Black(onRing(60)));
+    for (double d : {150.0, 180.0, 270.0, 300.0})
+        EXPECT_FALSE(Black(onRing(d))) << d;
     // A fourth click starts a new sector.
     scene.view.Click(10, 10);
     EXPECT_EQ(scene.tool.GetPointCount(), 1);
