@@ -3,6 +3,7 @@
 #include "Engine/Foundation/EngineArithmeticPolynomial.h"
 #include "Engine/Foundation/GeometryConvexHull.h"
 #include "Engine/Foundation/GeometryLineFit.h"
+#include "Engine/Foundation/GeometryRaster.h"
 
 #include "Engine/Foundation/EngineArithmeticCommon.h"
 
@@ -49,12 +50,6 @@ bool FitSegment(const CEngineArithmeticGeometry& geometry, const CKyPoint3DArray
 bool HasPlanarLength(const CKyPoint3D& first, const CKyPoint3D& second)
 {
     return !(IsZero(first.x - second.x) && IsZero(first.y - second.y));
-}
-
-// Doubles that truncate to an int without overflow.
-bool FitsInt(double value)
-{
-    return value > static_cast<double>(INT_MIN) - 1.0 && value < static_cast<double>(INT_MAX) + 1.0;
 }
 
 // Three-point circle from the perpendicular bisectors of the chords a–b and
@@ -325,42 +320,11 @@ int CEngineArithmeticGeometry::GetLinePoints(const double& slope, const CKyPoint
 CKyPoint3DArray CEngineArithmeticGeometry::GetLinePoints(CKyPoint3D a, CKyPoint3D b) const
 {
     CKyPoint3DArray pixels;
-    if (!FitsInt(a.x) || !FitsInt(a.y) || !FitsInt(b.x) || !FitsInt(b.y))
-        return pixels;
-    // 64-bit steps, so that ends far apart cannot overflow.
-    long long x = static_cast<int>(a.x);
-    long long y = static_cast<int>(a.y);
-    const long long x1 = static_cast<int>(b.x);
-    const long long y1 = static_cast<int>(b.y);
-    const long long dx = std::llabs(x1 - x);
-    const long long dy = std::llabs(y1 - y);
-    const long long sx = x1 < x ? -1 : 1;
-    const long long sy = y1 < y ? -1 : 1;
-    const long long steps = std::max(dx, dy);
-    pixels.Reserve(static_cast<int>(std::min<long long>(steps, INT_MAX)));
-    if (dx >= dy) {
-        long long error = dx / 2;
-        for (long long i = 0; i < steps; ++i) {
-            pixels.Add(CKyPoint3D(static_cast<double>(x), static_cast<double>(y), 0.0));
-            x += sx;
-            error += dy;
-            if (error >= dx) {
-                error -= dx;
-                y += sy;
-            }
-        }
-    } else {
-        long long error = dy / 2;
-        for (long long i = 0; i < steps; ++i) {
-            pixels.Add(CKyPoint3D(static_cast<double>(x), static_cast<double>(y), 0.0));
-            y += sy;
-            error += dx;
-            if (error >= dy) {
-                error -= dy;
-                x += sx;
-            }
-        }
-    }
+    const KyGeometry::LineRaster raster(a, b);
+    pixels.Reserve(static_cast<int>(std::min<int64_t>(raster.Count(), INT_MAX)));
+    raster.Walk({0, raster.Count()}, [&pixels](int64_t, int64_t x, int64_t y) {
+        pixels.Add(CKyPoint3D(static_cast<double>(x), static_cast<double>(y), 0.0));
+    });
     return pixels;
 }
 
@@ -387,44 +351,15 @@ CKyPoint3DArray CEngineArithmeticGeometry::GetPointsFromCircle(const CKyPoint3D&
 CKyPoint3DArray CEngineArithmeticGeometry::GetCirclePoints(CKyPoint3D center, const double& radius) const
 {
     CKyPoint3DArray points;
-    if (!FitsInt(radius) || !FitsInt(1.0 - radius))
-        return points;
-    const double cx = center.x;
-    const double cy = center.y;
-    const long long r = static_cast<int>(radius);
-    long long decision = static_cast<int>(1.0 - radius);
-    const auto add = [&points](double px, double py) { points.Add(CKyPoint3D(px, py, 0.0)); };
-    const double rd = static_cast<double>(r);
-    add(cx, cy + rd);
-    add(cx, cy + rd);
-    add(cx, cy - rd);
-    add(cx, cy - rd);
-    add(cx + rd, cy);
-    add(cx - rd, cy);
-    add(cx + rd, cy);
-    add(cx - rd, cy);
-    long long x = 0;
-    long long y = r;
-    while (x < y) {
-        const long long nextY = decision >= 0 ? y - 1 : y;
-        const long long nextX = x + 1;
-        const double px = static_cast<double>(nextX);
-        const double py = static_cast<double>(nextY);
-        add(cx + px, cy + py);
-        add(cx - px, cy + py);
-        add(cx + px, cy - py);
-        add(cx - px, cy - py);
-        add(cx + py, cy + px);
-        add(cx - py, cy + px);
-        add(cx + py, cy - px);
-        add(cx - py, cy - px);
-        if (decision < 0)
-            decision += 2 * x + 3;
-        else
-            decision += 2 * x + 5 - 2 * y;
-        x = nextX;
-        y = nextY;
-    }
+    const KyGeometry::CircleRaster raster(center, radius);
+    for (int64_t index = 0; index < KyGeometry::CircleRaster::kAxisPoints && index < raster.Count(); ++index)
+        points.Add(raster.At(index));
+    raster.WalkSteps({0, raster.Steps()}, [&](int64_t, int64_t x, int64_t y) {
+        for (int member = 0; member < KyGeometry::CircleRaster::kMembers; ++member) {
+            const auto [dx, dy] = KyGeometry::CircleRaster::MemberOffset(member, x, y);
+            points.Add(CKyPoint3D(center.x + static_cast<double>(dx), center.y + static_cast<double>(dy), 0.0));
+        }
+    });
     return points;
 }
 

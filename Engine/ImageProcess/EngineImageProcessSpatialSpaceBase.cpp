@@ -77,14 +77,15 @@ void CEngineImageProcessSpatialSpaceBase::ArrayDataSmoothing(int* dst, int* src,
     int* read = work.data();
     int* write = dst;
     for (int pass = 0; pass < passes; ++pass) {
-        for (int i = start; i < end; ++i) {
-            int64_t sum = 0;
-            int count = 0;
-            for (int k = std::max(start, i - 1); k <= std::min(end - 1, i + 1); ++k) {
-                sum += read[k];
-                ++count;
-            }
-            write[i] = static_cast<int>(sum / count);
+        // The ends of the range have one neighbour inside it, a range of one
+        // value none; the division truncates toward zero throughout.
+        if (end - start == 1) {
+            write[start] = read[start];
+        } else if (end - start > 1) {
+            write[start] = static_cast<int>((int64_t{read[start]} + read[start + 1]) / 2);
+            for (int i = start + 1; i < end - 1; ++i)
+                write[i] = static_cast<int>((int64_t{read[i - 1]} + read[i] + read[i + 1]) / 3);
+            write[end - 1] = static_cast<int>((int64_t{read[end - 2]} + read[end - 1]) / 2);
         }
         std::swap(read, write);
     }

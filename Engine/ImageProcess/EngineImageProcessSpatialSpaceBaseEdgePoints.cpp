@@ -1,10 +1,11 @@
 // Edge points of CEngineImageProcessSpatialSpaceBase along line segments and
 // circles: the samples, their grey-value profile and the edges of its curve.
 
-#include "Engine/Foundation/EngineArithmeticGeometry.h"
+#include "Engine/Foundation/GeometryRaster.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EdgeLevelCrossings.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
+#include "Engine/ImageProcess/GreyValues.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,7 +29,7 @@ class Profile
 {
 public:
     explicit Profile(CKyImage& image)
-        : m_image(image), m_width(image.GetWidth()), m_height(image.GetHeight())
+        : m_grey(image), m_width(image.GetWidth()), m_height(image.GetHeight())
     {
     }
 
@@ -39,10 +40,12 @@ public:
         const int x = static_cast<int>(point.x);
         const int y = static_cast<int>(point.y);
         samples.Add(point);
-        grey.push_back(m_image.GetPixelGray(x, static_cast<int>(m_height) - 1 - y));
+        grey.push_back(m_grey.At(x, static_cast<int>(m_height) - 1 - y));
     }
 
     int Count() const { return static_cast<int>(grey.size()); }
+    double Width() const { return m_width; }
+    double Height() const { return m_height; }
 
     // The edge-level curve; false when the profile has too few samples or too
     // little contrast.
@@ -56,16 +59,19 @@ public:
     std::vector<int> grey;
 
 private:
-    CKyImage& m_image;
+    GreyValues m_grey;
     double m_width;
     double m_height;
 };
 
+// The raster pixels from p1 towards p2 that lie inside the picture; a segment
+// reaching far beyond it costs no more than the part inside.
 void SampleLine(Profile& profile, const CKyPoint3D& p1, const CKyPoint3D& p2)
 {
-    const CEngineArithmeticGeometry geometry;
-    for (const CKyPoint3D& point : geometry.GetLinePoints(p1, p2))
-        profile.Add(point);
+    const KyGeometry::LineRaster raster(p1, p2);
+    raster.Walk(raster.RunInside(profile.Width(), profile.Height()), [&profile](int64_t, int64_t x, int64_t y) {
+        profile.Add(CKyPoint3D(static_cast<double>(x), static_cast<double>(y), 0.0));
+    });
 }
 
 // One sample per unit of arc length from angle 0 on; none for a radius that is

@@ -127,6 +127,44 @@ TEST(EdgePoints, SamplesOutsideThePictureAreDropped)
     ExpectPoint(edge, 7, 8);
 }
 
+// A segment that reaches a billion pixels beyond the picture reads only the
+// samples inside it, the same ones as its part inside; its length alone would
+// need tens of gigabytes of samples.
+TEST(EdgePoints, SegmentsReachingFarBeyondThePictureReadOnlyTheSamplesInside)
+{
+    CKyImage image;
+    DrawStep(image);
+    CEngineImageProcessSpatialSpaceBase space;
+    struct Case
+    {
+        CKyPoint3D from;
+        CKyPoint3D to;
+        CKyPoint3D insideFrom;
+        CKyPoint3D insideTo;
+    };
+    const Case cases[] = {
+        {{-1e9, 5, 0}, {1e9, 5, 0}, {0, 5, 0}, {60, 5, 0}},
+        {{1e9, 7, 0}, {-1e9, 7, 0}, {59, 7, 0}, {-1, 7, 0}},
+        {{10, 5, 0}, {2e9, 5, 0}, {10, 5, 0}, {60, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "from x " << c.from.x << " to x " << c.to.x);
+        CKyPoint3DArray far;
+        std::vector<int> farLevels;
+        ASSERT_EQ(space.GetAllEdgePointFromLine(&image, c.from, c.to, 1.0, far, farLevels), 1);
+        CKyPoint3DArray near;
+        std::vector<int> nearLevels;
+        ASSERT_EQ(space.GetAllEdgePointFromLine(&image, c.insideFrom, c.insideTo, 1.0, near, nearLevels), 1);
+        EXPECT_TRUE(far == near);
+        EXPECT_EQ(farLevels, nearLevels);
+        CKyPoint3D farFirst;
+        CKyPoint3D nearFirst;
+        ASSERT_EQ(space.GetFirstEdgePointFromLine(&image, c.from, c.to, 5, farFirst, 0), 1);
+        ASSERT_EQ(space.GetFirstEdgePointFromLine(&image, c.insideFrom, c.insideTo, 5, nearFirst, 0), 1);
+        EXPECT_EQ(farFirst, nearFirst);
+    }
+}
+
 TEST(EdgePoints, ACircleMeetsAStepTwice)
 {
     // Bright left of x = 40, dark from it on; the circle starts on the dark side
