@@ -42,6 +42,10 @@ constexpr auto kIdleWait = 1000ms;
 constexpr auto kSenderGap = 100ms;
 // Every pass of either thread this much more.
 constexpr auto kPassGap = 1ms;
+// How much longer than the answer's time-out a deactivation waits for the
+// sender to be done with its request: the sender's pause before it takes the
+// request, and room for a loaded machine.
+constexpr auto kSentSlack = 500ms;
 // Misses in a row before each further one is reported.
 constexpr int kMissesBeforeReport = 5;
 // Page icons of the setup sheet, in pixels.
@@ -152,7 +156,8 @@ void CHardnessSourceManager::SetSolutionName(const wchar_t* solutionName, const 
     if (m_strSolutionName.empty())
         return;
     // Without a home for the settings nothing is written anywhere.
-    const std::wstring folder = KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
+    const std::wstring folder =
+        KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
     if (folder.empty())
         return;
     const std::wstring hardnessFolder = folder + L"/" + kHardnessFolderName;
@@ -327,10 +332,15 @@ int CHardnessSourceManager::UnactivateDevice()
                 // one to a request it took: the release counts as answered.
                 m_replyEvent.Pulse();
             }
-            SendSignal(D::kSignalLocal, 0, 0.0);
             // The tester cannot go meanwhile: that needs the manager lock.
-            if (CHardnessDeviceBase* device = m_pActiveDevice; device && device->IsWaitReply(D::kSignalLocal) == 1)
-                m_replyEvent.Wait(std::chrono::milliseconds(std::max(0, device->GetReplyTimeout(D::kSignalLocal))));
+            CHardnessDeviceBase* device = m_pActiveDevice;
+            if (const uint64_t local = QueueSignal(D::kSignalLocal, 0, 0.0); local && device) {
+                // The sender writes it and waits for its answer; any other
+                // answer arriving meanwhile must not let the port close first.
+                const int wait =
+                    device->IsWaitReply(D::kSignalLocal) == 1 ? device->GetReplyTimeout(D::kSignalLocal) : 0;
+                WaitUntilSent(local, std::chrono::milliseconds(std::max(0, wait)) + kSentSlack);
+            }
             ClosePort(true);
         }
         ReplaceDevice(nullptr);
@@ -354,7 +364,8 @@ int CHardnessSourceManager::SetupDevice()
     CHardnessDevicePropertiesBase* p = device->GetHardnessProperties();
     const bool serial = p->IsUseSerial() != 0;
 
-    const ModuleResources::ScopedCurrent current(DantrelResource::Resources(), m_language.GetResourceInstance());
+    const ModuleResources::ScopedCurrent current(DantrelResource::Resources(),
+                                                 m_language.GetResourceInstance());
     CSerialPropertySheet sheet(DantrelResource::Text(L"1002"), kSheetIconSize, kSheetIconSize);
     CHardnessDevicePropPage hardnessPage(device, QString::fromStdWString(device->GetName()));
     CSerialDevicePropPage serialPage(device);
@@ -429,6 +440,11 @@ CHardnessDeviceBase* CHardnessSourceManager::GetActiveDevice()
 
 int CHardnessSourceManager::SendSignal(uint32_t code, int value, double doubleValue)
 {
+    return QueueSignal(code, value, doubleValue) != 0 ? 1 : 0;
+}
+
+uint64_t CHardnessSourceManager::QueueSignal(uint32_t code, int value, double doubleValue)
+{
     std::lock_guard queue(m_queueMutex);
     CHardnessDeviceBase* device = m_pActiveDevice;
     if (!device)
@@ -441,8 +457,17 @@ int CHardnessSourceManager::SendSignal(uint32_t code, int value, double doubleVa
     item.waitReply = device->IsWaitReply(code) == 1 ? 1 : 0;
     item.replyTimeout = static_cast<uint32_t>(std::max(0, device->GetReplyTimeout(code)));
     item.code = code;
+    item.sequence = ++m_nQueuedSequence;
     m_commandQueue.push_back(std::move(item));
-    return 1;
+    return m_nQueuedSequence;
+}
+
+bool CHardnessSourceManager::WaitUntilSent(uint64_t sequence, std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_sleepMutex);
+    return m_sleepWake.wait_for(lock, timeout, [&] {
+        return m_nSentSequence >= sequence || !m_nSenderRunning;
+    }) && m_nSentSequence >= sequence;
 }
 
 int CHardnessSourceManager::IsBusy()
@@ -603,6 +628,11 @@ void CHardnessSourceManager::SenderThread()
             continue;
         }
         SendOne(*item, ticket, misses);
+        {
+            std::lock_guard lock(m_sleepMutex);
+            m_nSentSequence = item->sequence;
+            m_sleepWake.notify_all();
+        }
         if (!Sleep(m_nSenderRunning, kSenderGap) || !Sleep(m_nSenderRunning, kPassGap))
             break;
     }

@@ -67,6 +67,8 @@ public:
         uint32_t replyTimeout = 0;
         // The signal code it was made for, so that a poll is not queued twice.
         uint32_t code = 0;
+        // Its place in the order of all queued requests, from 1.
+        uint64_t sequence = 0;
     };
 
     // Loads the Korean language library (an error box when it cannot), builds
@@ -96,8 +98,9 @@ public:
     // 0 when the port could not be opened (the tester stays active) or when
     // called from a callback.
     int ActivateDevice(const std::wstring& name);
-    // Sends code 2 and waits for its answer, closes the port and deletes the
-    // tester: 1 when the port is closed afterwards; 0 from a callback.
+    // Sends code 2 and waits until the sender has written it and had its
+    // answer (or its time-out), closes the port and deletes the tester: 1 when
+    // the port is closed afterwards; 0 from a callback.
     int UnactivateDevice();
     // Runs the setup sheet of the active tester modally; whichever button
     // closes it, the pages' values are stored into the tester and its archive
@@ -164,6 +167,11 @@ private:
     // Whether this thread runs a receive notification or the sender of this manager.
     bool OnCallbackThread() const;
 
+    // Queues the request of the code; its sequence, or 0 when none was queued.
+    uint64_t QueueSignal(uint32_t code, int value, double doubleValue);
+    // Waits until the sender is done with the request of that sequence, at
+    // most the time given; false when it was not.
+    bool WaitUntilSent(uint64_t sequence, std::chrono::milliseconds timeout);
     void PollPass(std::chrono::milliseconds& wait);
     // Sleeps until the time passes or the manager stops (the polling thread
     // also wakes when polling is enabled); false once it stops.
@@ -180,6 +188,8 @@ private:
     // Set by every arrival of bytes; pulsed at deactivation to release the sender.
     CKyEvent m_replyEvent{false, false};
     std::deque<HardnessCommandItem> m_commandQueue;
+    // The last sequence queued; under the queue lock.
+    uint64_t m_nQueuedSequence = 0;
     std::atomic<int> m_nBusy = 0;
     // Whether the activation is done with the port, so that it is polled; under the queue lock.
     bool m_bPolling = false;
@@ -202,6 +212,8 @@ private:
     std::mutex m_sleepMutex;
     std::condition_variable m_sleepWake;
     unsigned m_nPollWakes = 0;
+    // The last request the sender is done with; under the sleep lock.
+    uint64_t m_nSentSequence = 0;
     std::atomic<int> m_nPollRunning = 0;
     std::atomic<int> m_nSenderRunning = 0;
     std::thread m_pollThread;

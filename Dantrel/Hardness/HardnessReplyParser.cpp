@@ -34,7 +34,8 @@ using Place = std::pair<std::wstring_view, int>;
 using Places = std::span<const Place>;
 constexpr Place kMitutoyoTurret[]{{L"OA", 0}, {L"OB", 1}, {L"OC", 2}, {L"OD", 3}, {L"IA", 4}, {L"IB", 5}};
 constexpr Place kFM700Turret[]{{L"TPA", 0}, {L"TPB", 1}, {L"TPC", 2}, {L"TPD", 3}, {L"TPI", 4}};
-constexpr Place kX7Turret[]{{L"ATLA", 0}, {L"ATLB", 1}, {L"ATLC", 2}, {L"ATLD", 3}, {L"ATTH", 4}, {L"ATTK", 5}};
+constexpr Place kX7Turret[]{{L"ATLA", 0}, {L"ATLB", 1}, {L"ATLC", 2},
+                            {L"ATLD", 3}, {L"ATTH", 4}, {L"ATTK", 5}};
 
 bool Holds(const std::wstring& text, std::wstring_view part)
 {
@@ -47,6 +48,22 @@ std::wstring AfterKeyword(std::wstring line, std::wstring_view keyword)
     RemoveText(line, keyword);
     RemoveAll(line, L" ");
     return line;
+}
+
+// The same for an answer that carries a number; none when the keyword comes
+// twice: answers run together after a lost delimiter would join their numbers
+// ("LOADWEIGHT 25" three times reads 252525).
+std::optional<std::wstring> NumberAfterKeyword(const std::wstring& line, std::wstring_view keyword)
+{
+    const size_t first = line.find(keyword);
+    if (first != std::wstring::npos && line.find(keyword, first + keyword.size()) != std::wstring::npos)
+        return std::nullopt;
+    return AfterKeyword(line, keyword);
+}
+
+Number NumberOf(const std::optional<std::wstring>& text)
+{
+    return text ? ReplyText::ParseNumber(*text) : std::nullopt;
 }
 
 void CleanMitutoyo(std::wstring& line)
@@ -106,7 +123,10 @@ std::optional<Answer> MitutoyoHM(std::wstring line, const std::vector<double>& f
     if (line.size() >= 11 && line[0] == L'X' && line[10] == L'Y')
         return std::nullopt;
     if (Holds(line, L"FORCE")) {
-        std::wstring rest = AfterKeyword(line, L"FORCE");
+        std::optional<std::wstring> stated = NumberAfterKeyword(line, L"FORCE");
+        if (!stated)
+            return std::nullopt;
+        std::wstring& rest = *stated;
         Number gramsForce;
         if (Holds(rest, L"mN")) {
             RemoveText(rest, L"mN");
@@ -133,7 +153,7 @@ std::optional<Answer> MitutoyoHM221(std::wstring line)
     if (Holds(line, L"X") && Holds(line, L"Y"))
         return std::nullopt;
     if (Holds(line, L"FORCE")) {
-        const Number n = ReplyText::ParseNumber(AfterKeyword(line, L"FORCE"));
+        const Number n = NumberOf(NumberAfterKeyword(line, L"FORCE"));
         return ForceAnswer(n ? Number(*n / 1000) : std::nullopt);
     }
     if (Holds(line, L"TURRET"))
@@ -145,7 +165,7 @@ std::optional<Answer> MitutoyoMVK(std::wstring line)
 {
     CleanMitutoyo(line);
     if (Holds(line, L"LOADWEIGHT"))
-        return ForceAnswer(ReplyText::ParseNumber(AfterKeyword(line, L"LOADWEIGHT")));
+        return ForceAnswer(NumberOf(NumberAfterKeyword(line, L"LOADWEIGHT")));
     return std::nullopt;
 }
 
@@ -158,7 +178,8 @@ std::optional<Answer> FutureTechFM700(std::wstring line)
 // The force at a place (1 first) of a table; none outside it.
 template <class Forces> std::optional<Answer> ForceAt(const std::wstring& line, const Forces& forces)
 {
-    const std::optional<int> n = ReplyText::ParseWholeNumber(AfterKeyword(line, L"LP"));
+    const std::optional<std::wstring> stated = NumberAfterKeyword(line, L"LP");
+    const std::optional<int> n = stated ? ReplyText::ParseWholeNumber(*stated) : std::nullopt;
     if (!n || *n < 1 || static_cast<size_t>(*n) > forces.size())
         return std::nullopt;
     return Answer{forces[static_cast<size_t>(*n) - 1], std::nullopt, kForce};
