@@ -328,6 +328,8 @@ int CHardnessSourceManager::UnactivateDevice()
             {
                 std::lock_guard queue(m_queueMutex);
                 m_commandQueue.clear();
+                // No poll may go before the local request and hold it up.
+                m_bPolling = false;
                 // Releases a sender waiting for an answer, or about to wait for
                 // one to a request it took: the release counts as answered.
                 m_replyEvent.Pulse();
