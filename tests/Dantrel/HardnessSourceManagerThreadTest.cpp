@@ -154,7 +154,13 @@ TEST_F(HardnessSourceManagerThreadTest, TheListTheFoldersAndTheActivationRecord)
                           {L"NotUseSerial", true, L"NotUseSerial"},
                           {L"", false, L""}};
     for (const Step& step : steps) {
+        const bool replacing = manager->GetActiveDevice() != nullptr;
+        const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(manager->ActivateDevice(step.name), 1) << KyText::ToUtf8(step.name);
+        // A tester before it is deactivated (its 500 ms pause), then 1 s more.
+        if (replacing) {
+            EXPECT_GE(std::chrono::steady_clock::now() - start, 1500ms) << KyText::ToUtf8(step.name);
+        }
         EXPECT_EQ(manager->GetActiveDevice() != nullptr, step.active) << KyText::ToUtf8(step.name);
         EXPECT_EQ(manager->GetLastActivatedDevice(), step.recorded) << KyText::ToUtf8(step.name);
         EXPECT_EQ(KyProfile::ReadString(record, L"Activated", L"Hardness", L"?"), step.recorded);
