@@ -5,9 +5,9 @@
 #include "Dantrel/Hardness/HardnessDeviceModels.h"
 #include "Dantrel/Hardness/HardnessDevicePropPage.h"
 #include "Dantrel/Hardness/HardnessRequestText.h"
+#include "Dantrel/ManagerFolders.h"
 #include "Dantrel/SerialDevicePropPage.h"
 #include "Dantrel/SerialPropertySheet.h"
-#include "Platform/Folders/KyFolders.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "Platform/Text/KyText.h"
 #include "Platform/Ui/ModuleResources.h"
@@ -24,9 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using D = CHardnessDeviceBase;
 
-constexpr wchar_t kLibraryFolderName[] = L"Dantrel";
 constexpr wchar_t kHardnessFolderName[] = L"Hardness";
-constexpr wchar_t kActivatedFileName[] = L"Activated.ini";
 constexpr wchar_t kActivatedSection[] = L"Activated";
 constexpr wchar_t kActivatedKey[] = L"Hardness";
 // Characters kept of the recorded name.
@@ -156,14 +154,12 @@ void CHardnessSourceManager::SetSolutionName(const wchar_t* solutionName, const 
     if (m_strSolutionName.empty())
         return;
     // Without a home for the settings nothing is written anywhere.
-    const std::wstring folder =
-        KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
-    if (folder.empty())
+    ManagerFolders::Paths paths =
+        ManagerFolders::Make(m_strMakerName, m_strSolutionName, kHardnessFolderName);
+    if (paths.appData.empty())
         return;
-    const std::wstring hardnessFolder = folder + L"/" + kHardnessFolderName;
-    KyFolders::CreateFolders(hardnessFolder);
-    m_strAppDataPath = folder;
-    m_strActivatedFile = hardnessFolder + L"/" + kActivatedFileName;
+    m_strAppDataPath = std::move(paths.appData);
+    m_strActivatedFile = std::move(paths.activatedFile);
 }
 
 std::wstring CHardnessSourceManager::GetSolutionName()
