@@ -28,8 +28,9 @@ namespace {
 
 constexpr auto kWait = 10s;
 constexpr int kPort = 31;
-// The delay of the tests' testers between two polls.
-constexpr int kDelay = 150;
+// The delay of the tests' testers between two polls, well above the sender's
+// pause after a request, so that polls made without it would show.
+constexpr int kDelay = 400;
 constexpr uint32_t kForce = CHardnessDeviceBase::kReportTestForce;
 constexpr uint32_t kTurret = CHardnessDeviceBase::kReportTurret;
 
@@ -350,14 +351,14 @@ TEST_P(HardnessModelsThreadTest, ItsRequestsReachTheLineAndItsAnswersReachTheHos
     }
     for (const Exchange& poll : model.poll) {
         // A code is queued at most once a pass, and a pass waits the delay;
-        // the sender may take one a little late.
+        // the first may reach the line late, by up to half a delay.
         std::vector<std::chrono::steady_clock::time_point> sent;
         for (size_t i = model.activation.size(); i < requests.size(); ++i) {
             if (requests[i].text == poll.request)
                 sent.push_back(requests[i].received);
         }
         ASSERT_GE(sent.size(), rounds) << poll.request;
-        EXPECT_GE(sent[rounds - 1] - sent[0], std::chrono::milliseconds((rounds - 1) * kDelay - 100))
+        EXPECT_GE(sent[rounds - 1] - sent[0], std::chrono::milliseconds((rounds - 1) * kDelay - kDelay / 2))
             << poll.request;
     }
     if (model.turretAfterActivation) {
