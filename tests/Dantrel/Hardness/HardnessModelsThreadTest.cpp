@@ -350,15 +350,16 @@ TEST_P(HardnessModelsThreadTest, ItsRequestsReachTheLineAndItsAnswersReachTheHos
             << i << ": " << requests[i].text;
     }
     for (const Exchange& poll : model.poll) {
-        // A code is queued at most once a pass, and a pass waits the delay;
-        // the first may reach the line late, by up to half a delay.
+        // A code is queued at most once a pass, and a pass waits the delay.
+        // The first poll waits behind the activation's requests; a later one
+        // may reach the line late, by up to half a delay.
         std::vector<std::chrono::steady_clock::time_point> sent;
         for (size_t i = model.activation.size(); i < requests.size(); ++i) {
             if (requests[i].text == poll.request)
                 sent.push_back(requests[i].received);
         }
         ASSERT_GE(sent.size(), rounds) << poll.request;
-        EXPECT_GE(sent[rounds - 1] - sent[0], std::chrono::milliseconds((rounds - 1) * kDelay - kDelay / 2))
+        EXPECT_GE(sent[rounds - 1] - sent[1], std::chrono::milliseconds((rounds - 2) * kDelay - kDelay / 2))
             << poll.request;
     }
     if (model.turretAfterActivation) {
