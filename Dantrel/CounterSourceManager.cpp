@@ -6,9 +6,9 @@
 #include "Dantrel/Counter/CounterDevicePropPage.h"
 #include "Dantrel/DantrelErrorBox.h"
 #include "Dantrel/DantrelResource.h"
+#include "Dantrel/ManagerFolders.h"
 #include "Dantrel/SerialDevicePropPage.h"
 #include "Dantrel/SerialPropertySheet.h"
-#include "Platform/Folders/KyFolders.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "Platform/Text/KyText.h"
 #include "Platform/Ui/KyMessageBox.h"
@@ -23,9 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr wchar_t kLibraryFolderName[] = L"Dantrel";
 constexpr wchar_t kCounterFolderName[] = L"Counter";
-constexpr wchar_t kActivatedFileName[] = L"Activated.ini";
 constexpr wchar_t kActivatedSection[] = L"Activated";
 constexpr wchar_t kActivatedKey[] = L"Counter";
 // Characters kept of the recorded name.
@@ -171,13 +169,11 @@ void CCounterSourceManager::SetSolutionName(const wchar_t* solutionName, const w
     if (m_strSolutionName.empty())
         return;
     // Without a home for the settings nothing is written anywhere.
-    const std::wstring folder = KyFolders::LibraryDataFolder(m_strMakerName, m_strSolutionName, kLibraryFolderName);
-    if (folder.empty())
+    ManagerFolders::Paths paths = ManagerFolders::Make(m_strMakerName, m_strSolutionName, kCounterFolderName);
+    if (paths.appData.empty())
         return;
-    const std::wstring counterFolder = folder + L"/" + kCounterFolderName;
-    KyFolders::CreateFolders(counterFolder);
-    m_strAppDataPath = folder;
-    m_strActivatedFile = counterFolder + L"/" + kActivatedFileName;
+    m_strAppDataPath = std::move(paths.appData);
+    m_strActivatedFile = std::move(paths.activatedFile);
 }
 
 std::wstring CCounterSourceManager::GetSolutionName()

@@ -13,6 +13,7 @@
 
 class CSerialDevicePropertiesBase;
 class CCounterDevicePropertiesBase;
+class CHardnessDevicePropertiesBase;
 
 namespace DevicePropertiesArchive {
 
@@ -21,5 +22,8 @@ bool Load(const std::filesystem::path& file, CSerialDevicePropertiesBase& proper
 
 bool Save(const std::filesystem::path& file, const CCounterDevicePropertiesBase& properties);
 bool Load(const std::filesystem::path& file, CCounterDevicePropertiesBase& properties);
+
+bool Save(const std::filesystem::path& file, const CHardnessDevicePropertiesBase& properties);
+bool Load(const std::filesystem::path& file, CHardnessDevicePropertiesBase& properties);
 
 } // namespace DevicePropertiesArchive

@@ -2,7 +2,9 @@
 
 #include "Platform/Text/KyText.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
 #include <system_error>
 
 namespace ReplyText {
@@ -77,6 +79,54 @@ std::optional<double> ParseNumber(std::wstring_view text)
 double ReadNumber(std::wstring_view text)
 {
     return ParseNumber(text).value_or(0.0);
+}
+
+std::optional<int> ParseWholeNumber(std::wstring_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
+        negative = text[i++] == L'-';
+    if (i >= text.size() || !IsDigit(text[i]))
+        return std::nullopt;
+    long long value = 0;
+    for (; i < text.size() && IsDigit(text[i]); ++i)
+        value = std::min<long long>(value * 10 + (text[i] - L'0'), static_cast<long long>(INT_MAX) + 1);
+    if (negative)
+        value = -value;
+    return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+}
+
+void TrimLeft(std::wstring& text)
+{
+    size_t start = 0;
+    while (start < text.size() && IsSpace(text[start]))
+        ++start;
+    text.erase(0, start);
+}
+
+void Trim(std::wstring& text)
+{
+    size_t end = text.size();
+    while (end > 0 && IsSpace(text[end - 1]))
+        --end;
+    text.erase(end);
+    TrimLeft(text);
+}
+
+void RemoveAll(std::wstring& text, std::wstring_view characters)
+{
+    std::erase_if(text, [characters](wchar_t c) { return characters.find(c) != std::wstring_view::npos; });
+}
+
+void RemoveText(std::wstring& text, std::wstring_view part)
+{
+    if (part.empty())
+        return;
+    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at))
+        text.erase(at, part.size());
 }
 
 std::wstring_view FieldBeforeBlank(std::wstring_view text)

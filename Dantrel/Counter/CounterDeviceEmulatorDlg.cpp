@@ -1,6 +1,7 @@
 #include "Dantrel/Counter/CounterDeviceEmulatorDlg.h"
 
 #include "Dantrel/DantrelResource.h"
+#include "Dantrel/DialogDataExchange.h"
 #include "Dantrel/SpinButton.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "Platform/Text/KyText.h"
@@ -97,16 +98,7 @@ std::optional<double> StoredSize(const CKyRegistryKey& key, const wchar_t* name)
     return value;
 }
 
-QString NumberText(double value)
-{
-    // The framework shows doubles with 15 significant digits.
-    return QString::fromStdString(KyText::Format("%.15g", value));
-}
-
-QString ApplicationName()
-{
-    return QCoreApplication::applicationName();
-}
+using DialogDataExchange::DoubleText;
 
 } // namespace
 
@@ -216,26 +208,13 @@ bool CCounterDeviceEmulatorDlg::UpdateData(bool saveAndValidate)
     double* members[kFieldCount] = {&m_dX, &m_dY, &m_dZ, &m_dStageWidth, &m_dStageHeight};
     if (!saveAndValidate) {
         for (int i = 0; i < kFieldCount; ++i)
-            m_edits[i]->setText(NumberText(*members[i]));
+            m_edits[i]->setText(DoubleText(*members[i]));
         return true;
     }
     for (int i = 0; i < kFieldCount; ++i) {
-        const auto value = KyText::ParseDouble(m_edits[i]->text().toStdWString());
-        std::wstring refusal;
-        if (!value || !std::isfinite(*value)) {
-            refusal = DantrelResource::Text(L"afx.parseReal").toStdWString();
-        } else if (*value < kFields[i].lowest || *value > kFields[i].highest) {
-            refusal = DantrelResource::Text(L"afx.parseRealRange")
-                          .arg(NumberText(kFields[i].lowest), NumberText(kFields[i].highest))
-                          .toStdWString();
-        }
-        if (!refusal.empty()) {
-            KyUi::ShowMessageBox(this, refusal, ApplicationName().toStdWString(),
-                                 KyUi::MB_OK | KyUi::MB_ICONEXCLAMATION);
-            m_edits[i]->setFocus();
-            m_edits[i]->selectAll();
+        const auto value = DialogDataExchange::TakeDouble(this, m_edits[i], kFields[i].lowest, kFields[i].highest);
+        if (!value)
             return false;
-        }
         *members[i] = *value;
     }
     return true;

@@ -36,32 +36,9 @@ constexpr std::array<Axis, 3> kAxes{{{L'X', kX}, {L'Y', kY}, {L'Z', kZ}}};
 
 // --- Text steps, named as the rules name them -------------------------------
 
-bool IsWhiteSpace(wchar_t c)
-{
-    return c == L' ' || (c >= L'\t' && c <= L'\r');
-}
-
-void TrimLeft(std::wstring& text)
-{
-    size_t start = 0;
-    while (start < text.size() && IsWhiteSpace(text[start]))
-        ++start;
-    text.erase(0, start);
-}
-
-void Trim(std::wstring& text)
-{
-    size_t end = text.size();
-    while (end > 0 && IsWhiteSpace(text[end - 1]))
-        --end;
-    text.erase(end);
-    TrimLeft(text);
-}
-
-void RemoveAll(std::wstring& text, std::wstring_view characters)
-{
-    std::erase_if(text, [characters](wchar_t c) { return characters.find(c) != std::wstring_view::npos; });
-}
+using ReplyText::RemoveAll;
+using ReplyText::Trim;
+using ReplyText::TrimLeft;
 
 void CommasToBlanks(std::wstring& text)
 {
@@ -301,22 +278,11 @@ LineEnd MitutoyoMux(const ReplyRule&, std::wstring line, std::vector<Reading>& r
     return LineEnd::Next;
 }
 
-// The whole number at the start of the text as the C library's
-// wide-string-to-integer conversion reads it (32 bits, clamped).
+// The whole number at the start of the text (32 bits, clamped).
 Number WholeNumber(std::wstring_view text)
 {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-'))
-        negative = text[i++] == L'-';
-    if (i >= text.size() || text[i] < L'0' || text[i] > L'9')
-        return std::nullopt;
-    long long value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        value = std::min<long long>(value * 10 + (text[i] - L'0'), static_cast<long long>(INT_MAX) + 1);
-    if (negative)
-        value = -value;
-    return static_cast<double>(std::clamp<long long>(value, INT_MIN, INT_MAX));
+    const std::optional<int> value = ReplyText::ParseWholeNumber(text);
+    return value ? Number(*value) : std::nullopt;
 }
 
 LineEnd DevaTags(const ReplyRule&, std::wstring line, std::vector<Reading>& readings, StoredPosition*)

@@ -60,3 +60,30 @@ TEST(KyEventTest, ManualResetWakesEveryWaiter)
         waiter.join();
     EXPECT_EQ(woken, 3);
 }
+
+TEST(KyEventTest, APulseReleasesTheWaitsOfEarlierTicketsOnlyAndLeavesTheEventClear)
+{
+    CKyEvent event;
+    const uint64_t before = event.Ticket();
+    std::atomic<bool> released = false;
+    std::thread waiter([&] { released = event.Wait(5s, before); });
+    // Whether the waiter waits already or not, the pulse reaches it.
+    event.Pulse();
+    waiter.join();
+    EXPECT_TRUE(released);
+    // A wait that begins after the pulse with the old ticket returns at once.
+    EXPECT_TRUE(event.Wait(0ms, before));
+    EXPECT_FALSE(event.IsSet());
+    // A new ticket waits for the event or the next pulse.
+    EXPECT_FALSE(event.Wait(20ms, event.Ticket()));
+    event.Set();
+    EXPECT_TRUE(event.Wait(0ms, event.Ticket()));
+    EXPECT_FALSE(event.IsSet());
+}
+
+TEST(KyEventTest, APulseClearsASetEventSoThatPlainWaitsTimeOut)
+{
+    CKyEvent event(false, true);
+    event.Pulse();
+    EXPECT_FALSE(event.Wait(0ms));
+}
