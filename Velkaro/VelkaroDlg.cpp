@@ -3,6 +3,7 @@
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Optiren/OptirenManager.h"
 #include "Optiren/VideoDeviceBase.h"
+#include "Platform/Ui/KyInputKeys.h"
 #include "Platform/Ui/KyMessageBox.h"
 #include "Velkaro/VelkaroAboutDlg.h"
 #include "Velkaro/VelkaroApp.h"
@@ -402,9 +403,7 @@ void CVelkaroDlg::UpdateDialogControls()
 void CVelkaroDlg::keyPressEvent(QKeyEvent* event)
 {
     // Enter, Escape and Alt+F4 never close the dialog; only its close button does.
-    const int key = event->key();
-    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
-        (key == Qt::Key_F4 && (event->modifiers() & Qt::AltModifier))) {
+    if (KyUi::IsDialogCloseKey(*event)) {
         event->accept();
         return;
     }

@@ -3,6 +3,7 @@
 #include "Engine/Draw/EngineDrawOverlayObjectCrosshairs.h"
 #include "Optiren/OptirenManager.h"
 #include "Optiren/VideoDeviceBase.h"
+#include "Platform/Ui/KyFileChooser.h"
 #include "Platform/Ui/KyMessageBox.h"
 #include "Velkaro/VelkaroResource.h"
 #include "Velkaro/VelkaroSnapshotFile.h"
@@ -80,9 +81,7 @@ void UploadImage(CEngineDrawManager& renderer, CKyImage& image)
 
 } // namespace
 
-// What the view shares with its grab thread. The thread keeps its own
-// reference, so a thread that outlives the view (its camera stuck beyond the
-// bound) still has every object it touches.
+// What the view shares with its grab thread.
 struct CVelkaroView::GrabChannel
 {
     explicit GrabChannel(COptirenManager& manager) : cameras(manager) {}
@@ -97,13 +96,10 @@ struct CVelkaroView::GrabChannel
     std::atomic<uint64_t> uploadedFrames{0};
     // Set by the grab thread when the live image holds the requested frame.
     CKyEvent stillEvent{false, false};
-    // Set by the grab thread when it has left its loop.
-    CKyEvent exitEvent{false, false};
     // Set at shutdown; cuts the thread's pauses short.
     CKyEvent wake{true, false};
-    // The live-image lock; it also guards attached.
+    // The live-image lock.
     std::mutex lock;
-    bool attached = true;
 };
 
 CVelkaroView::CVelkaroView(COptirenManager& cameras, QWidget* parent)
@@ -158,21 +154,19 @@ void CVelkaroView::OnInitialUpdate()
 
     ++g_runningGrabThreads;
     try {
-        std::thread([view = this, channel = m_channel]() mutable {
+        m_grabThread = std::thread([view = this, channel = m_channel]() mutable {
             pthread_setname_np(pthread_self(), "VelkaroGrab");
             GrabLoop(view, std::move(channel));
             --g_runningGrabThreads;
-        }).detach();
+        });
     } catch (...) {
         --g_runningGrabThreads;
-        m_channel->exitEvent.Set();
         throw;
     }
 }
 
 void CVelkaroView::GrabLoop(CVelkaroView* view, std::shared_ptr<GrabChannel> channel)
 {
-    channel->exitEvent.Reset();
     std::vector<uint8_t> buffer;
     int width = 0;
     int height = 0;
@@ -204,12 +198,8 @@ void CVelkaroView::GrabLoop(CVelkaroView* view, std::shared_ptr<GrabChannel> cha
             continue;
         }
         std::lock_guard lock(channel->lock);
-        if (!channel->attached)
-            break;
         view->DeliverFrame(*channel, buffer.data(), buffer.size(), width, height, bpp);
     }
-    buffer = std::vector<uint8_t>();
-    channel->exitEvent.Set();
 }
 
 void CVelkaroView::DeliverFrame(GrabChannel& channel, const uint8_t* frame, size_t size, int width, int height,
@@ -257,11 +247,12 @@ void CVelkaroView::StopGrabThread()
 {
     m_channel->running = 0;
     m_channel->wake.Set();
-    if (m_initialised)
-        m_channel->exitEvent.Wait(kGrabExitWait);
-    // From here on the thread, should it still run, no longer reaches the view.
-    std::lock_guard lock(m_channel->lock);
-    m_channel->attached = false;
+    // Joined for good, never left behind: the camera manager goes after the
+    // view. The thread leaves its loop within one GrabSource (one frame wait,
+    // which no lock holds up) or one cut-short pause, and never waits for
+    // this thread.
+    if (m_grabThread.joinable())
+        m_grabThread.join();
 }
 
 int CVelkaroView::RunningGrabThreads()
@@ -519,12 +510,7 @@ std::optional<std::wstring> CVelkaroView::AskSnapshotPath()
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     // Extensions are matched without regard to case, as the patterns are written.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList files = dialog.selectedFiles();
-    if (files.isEmpty() || files.first().isEmpty())
-        return std::nullopt;
-    return files.first().toStdWString();
+    return KyUi::RunFileChooser(dialog);
 }
 
 void CVelkaroView::ShowCaptureFailed()

@@ -27,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 
 class COptirenManager;
 class CVideoDeviceBase;
@@ -48,15 +49,12 @@ public:
     // The hand-off of a live frame to a capture: rounds and their length.
     static constexpr int kHandOffRounds = 10;
     static constexpr std::chrono::milliseconds kHandOffRound{300};
-    // How long destruction waits for the grab thread to leave its loop; it
-    // leaves within one frame wait (1000 ms) and one pause (100 ms).
-    static constexpr std::chrono::milliseconds kGrabExitWait{5000};
 
     // The camera manager is borrowed; it outlives the view.
     explicit CVelkaroView(COptirenManager& cameras, QWidget* parent = nullptr);
     CVelkaroView(const CVelkaroView&) = delete;
     CVelkaroView& operator=(const CVelkaroView&) = delete;
-    // Removes the overlay objects and stops the grab thread.
+    // Removes the overlay objects, stops the grab thread and joins it.
     ~CVelkaroView() override;
 
     // Sets up the renderer, the start-up picture and the crosshair and starts
@@ -104,8 +102,7 @@ protected:
 private:
     struct GrabChannel;
 
-    // The grab thread's body; it reaches the view only under the channel's
-    // lock while the view is attached.
+    // The grab thread's body; it reaches the view only under the channel's lock.
     static void GrabLoop(CVelkaroView* view, std::shared_ptr<GrabChannel> channel);
     // One delivered frame (lock held): renewal, upload, still hand-off, repaint.
     void DeliverFrame(GrabChannel& channel, const uint8_t* frame, size_t size, int width, int height, int bpp);
@@ -130,6 +127,7 @@ private:
     CKyImage m_liveImage{0};
     CKyImage m_snapshotImage{0};
     std::shared_ptr<GrabChannel> m_channel;
+    std::thread m_grabThread;
     bool m_initialised = false;
     bool m_updatingScrollBars = false;
     uint64_t m_lastShownUpload = 0;

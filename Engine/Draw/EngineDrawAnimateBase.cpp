@@ -2,18 +2,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <thread>
 
-CEngineDrawAnimateBase::CEngineDrawAnimateBase() = default;
+struct CEngineDrawAnimateBase::Control
+{
+    std::mutex mutex;
+    // Wakes the sleeping thread at a stop.
+    std::condition_variable wake;
+    // A join by another thread has ended.
+    std::condition_variable joined;
+    std::function<void(int)> callback;
+    // The animation thread until it is joined, and its id while it may still run.
+    std::thread thread;
+    std::thread::id threadId;
+    // Read without the lock by IsRunning; written under it.
+    std::atomic<bool> running{false};
+    // Counts the starts: a start from the callback goes on on the same thread.
+    uint64_t start = 0;
+    // Another thread joins the animation thread with the lock released.
+    bool joining = false;
+    // The object was destroyed from its own callback.
+    bool orphaned = false;
+};
+
+CEngineDrawAnimateBase::CEngineDrawAnimateBase() : m_control(std::make_shared<Control>()) {}
 
 CEngineDrawAnimateBase::~CEngineDrawAnimateBase()
 {
     Stop();
-    if (m_thread.joinable()) {
-        // Destroyed from its own callback: the thread only leaves its loop now.
-        if (m_thread.get_id() == std::this_thread::get_id())
-            m_thread.detach();
-        else
-            m_thread.join();
+    Control& control = *m_control;
+    std::lock_guard lock(control.mutex);
+    if (control.threadId == std::this_thread::get_id()) {
+        // Destroyed from its own callback: the thread ends when the callback
+        // returns and touches only the shared state from then on.
+        control.orphaned = true;
+        control.callback = nullptr;
+        if (control.thread.joinable())
+            control.thread.detach();
     }
 }
 
@@ -37,59 +63,121 @@ void CEngineDrawAnimateBase::SetDelay(int delay)
 
 void CEngineDrawAnimateBase::SetCallBackInvalidate(std::function<void(int)> callback)
 {
-    std::lock_guard lock(m_mutex);
-    m_callback = std::move(callback);
+    std::lock_guard lock(m_control->mutex);
+    m_control->callback = std::move(callback);
+}
+
+bool CEngineDrawAnimateBase::IsRunning() const
+{
+    return m_control->running.load();
 }
 
 void CEngineDrawAnimateBase::Run()
 {
-    if (m_run.load())
-        return;
-    m_step.store(0);
-    if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id()) {
-        // Stopped and restarted from its own callback: this thread goes on.
-        m_run.store(true);
-        return;
+    Control& control = *m_control;
+    std::unique_lock lock(control.mutex);
+    for (;;) {
+        if (control.running)
+            return;
+        if (control.threadId == std::this_thread::get_id()) {
+            // Stopped and started again from the callback: this thread goes on,
+            // unless another thread is stopping it meanwhile.
+            if (!control.joining) {
+                m_step.store(0);
+                ++control.start;
+                control.running = true;
+            }
+            return;
+        }
+        if (control.joining) {
+            WaitForJoin(lock);
+            continue;
+        }
+        if (!control.thread.joinable())
+            break;
+        // Stopped from its callback and still finishing.
+        JoinThread(lock);
     }
-    JoinFinishedThread();
-    m_run.store(true);
-    m_thread = std::thread(&CEngineDrawAnimateBase::AnimateThread, this);
+    m_step.store(0);
+    ++control.start;
+    control.running = true;
+    // The thread takes the lock first, so it finds itself assigned.
+    control.thread = std::thread(&CEngineDrawAnimateBase::AnimateThread, m_control, this, control.start);
+    control.threadId = control.thread.get_id();
 }
 
 void CEngineDrawAnimateBase::Stop()
 {
-    if (!m_run.load())
-        return;
-    {
-        std::lock_guard lock(m_mutex);
-        m_run.store(false);
-    }
-    m_wake.notify_all();
-    JoinFinishedThread();
-    m_step.store(0);
-}
-
-void CEngineDrawAnimateBase::JoinFinishedThread()
-{
-    // A Stop from the callback cannot join its own thread; the next Run, Stop or
-    // the destructor on another thread does.
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
-        m_thread.join();
-}
-
-void CEngineDrawAnimateBase::AnimateThread()
-{
-    while (m_run.load()) {
-        std::function<void(int)> callback;
-        {
-            std::lock_guard lock(m_mutex);
-            callback = m_callback;
+    Control& control = *m_control;
+    std::unique_lock lock(control.mutex);
+    for (;;) {
+        if (control.threadId == std::this_thread::get_id()) {
+            // From the callback: the thread leaves its loop when the callback
+            // returns, and the next Run, Stop or destruction elsewhere joins it.
+            if (control.running) {
+                control.running = false;
+                m_step.store(0);
+            }
+            return;
         }
+        if (control.joining) {
+            WaitForJoin(lock);
+            continue;
+        }
+        if (!control.thread.joinable())
+            return;
+        const bool wasRunning = control.running;
+        control.running = false;
+        control.wake.notify_all();
+        JoinThread(lock);
+        if (wasRunning)
+            m_step.store(0);
+        return;
+    }
+}
+
+void CEngineDrawAnimateBase::JoinThread(std::unique_lock<std::mutex>& lock)
+{
+    Control& control = *m_control;
+    std::thread thread = std::move(control.thread);
+    control.joining = true;
+    lock.unlock();
+    thread.join();
+    lock.lock();
+    control.joining = false;
+    control.threadId = {};
+    control.joined.notify_all();
+}
+
+void CEngineDrawAnimateBase::WaitForJoin(std::unique_lock<std::mutex>& lock)
+{
+    Control& control = *m_control;
+    control.joined.wait(lock, [&] { return !control.joining; });
+}
+
+void CEngineDrawAnimateBase::AnimateThread(std::shared_ptr<Control> shared, CEngineDrawAnimateBase* animation,
+                                           uint64_t start)
+{
+    Control& control = *shared;
+    std::unique_lock lock(control.mutex);
+    while (control.running) {
+        std::function<void(int)> callback = control.callback;
+        lock.unlock();
         if (callback)
             callback(0);
-        IncreaseStep();
-        const auto delay = std::chrono::milliseconds(std::max(0, GetDelay()));
-        std::unique_lock lock(m_mutex);
-        m_wake.wait_for(lock, delay, [this] { return !m_run.load(); });
+        callback = nullptr;
+        lock.lock();
+        if (control.orphaned)
+            return;
+        if (!control.running)
+            break;
+        if (control.start != start) {
+            // Stopped and started again from the callback: from step 0 at once.
+            start = control.start;
+            continue;
+        }
+        animation->IncreaseStep();
+        const auto delay = std::chrono::milliseconds(std::max(0, animation->GetDelay()));
+        control.wake.wait_for(lock, delay, [&] { return !control.running; });
     }
 }

@@ -3,6 +3,7 @@
 #include "Platform/Folders/KyFolders.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "Platform/Text/KyText.h"
+#include "Platform/Ui/KyFileChooser.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -36,12 +37,7 @@ std::optional<std::wstring> ChooseFolderOnGuiThread(const std::wstring& start)
     dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     // Qt puts a caption of its own on a dialog made without one.
     dialog.setWindowTitle(QString());
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    const QStringList chosen = dialog.selectedFiles();
-    if (chosen.isEmpty())
-        return std::nullopt;
-    return chosen.front().toStdWString();
+    return KyUi::RunFileChooser(dialog);
 }
 
 } // namespace

@@ -101,6 +101,13 @@ std::optional<uint32_t> VirtualKey(const QKeyEvent& event)
     return MainKey(key);
 }
 
+bool IsDialogCloseKey(const QKeyEvent& event)
+{
+    const int key = event.key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape ||
+           (key == Qt::Key_F4 && (event.modifiers() & Qt::AltModifier));
+}
+
 std::optional<KeyMessage> KeyMessageOf(const QKeyEvent& event)
 {
     const bool release = event.type() == QEvent::KeyRelease;

@@ -81,6 +81,10 @@ struct KeyMessage
 // the releases of auto-repeat (Windows repeats only key-downs).
 KYPLATFORM_API std::optional<KeyMessage> KeyMessageOf(const QKeyEvent& event);
 
+// Enter, Escape or Alt+F4: the keys with which a dialog would close itself,
+// which dialogs that close only by their own buttons swallow.
+KYPLATFORM_API bool IsDialogCloseKey(const QKeyEvent& event);
+
 // kKeyDown when the key is down now, else 0. Shift, Ctrl and the mouse buttons
 // are answered from Qt's live state; other keys read as up.
 KYPLATFORM_API int16_t GetAsyncKeyState(int virtualKey);

@@ -116,6 +116,16 @@ int CCommessage::CheckLink()
     return MCU_ERR_LINK_LOST;
 }
 
+void CCommessage::Close()
+{
+    {
+        std::lock_guard lock(m_replyMutex);
+        m_closed.store(true);
+        m_linkLost.store(true);
+    }
+    m_replyReady.notify_all();
+}
+
 void CCommessage::Reconnect()
 {
     m_linkLost.store(false);
@@ -132,13 +142,15 @@ int CCommessage::Transact(const Request& request, Decode decode, int32_t* values
     // before this one ends. The receive thread never takes this lock, and the
     // wait is bounded by the time-out and the re-sends.
     std::lock_guard transaction(*m_transactionLock);
-    if (m_linkLost.load())
+    if (m_linkLost.load() || m_closed.load())
         return MCU_ERR_LINK_LOST;
     const Frame frame = BuildRequest(request);
 
     std::unique_lock reply(m_replyMutex);
     WaitForOwedReplies(reply);
     for (int attempt = 0;; ++attempt) {
+        if (m_closed.load())
+            break;
         const auto timeout = std::chrono::milliseconds(m_timeoutMs.load());
         BeginAttempt();
         ++m_owedReplies;
@@ -147,7 +159,7 @@ int CCommessage::Transact(const Request& request, Decode decode, int32_t* values
         reply.lock();
         if (written == 0 && m_owedReplies > 0)
             --m_owedReplies;
-        if (m_replyReady.wait_for(reply, timeout, [this] { return m_replyTaken; }))
+        if (m_replyReady.wait_for(reply, timeout, [this] { return m_replyTaken || m_closed.load(); }))
             break;
         m_quietUntil = std::chrono::steady_clock::now() + timeout;
         if (attempt >= m_retryCount.load()) {
@@ -159,6 +171,8 @@ int CCommessage::Transact(const Request& request, Decode decode, int32_t* values
     }
     // A reply that completed after the last time-out still counts.
     m_waiting = false;
+    if (m_closed.load() && !m_replyTaken)
+        return MCU_ERR_LINK_LOST;
     const int result = m_replyTaken ? JudgeReply(request, decode, values, valueCount, successResult) : MCU_ERR_REPLY;
     m_replyTaken = false;
     return result;
@@ -167,7 +181,7 @@ int CCommessage::Transact(const Request& request, Decode decode, int32_t* values
 void CCommessage::WaitForOwedReplies(std::unique_lock<std::mutex>& replyLock)
 {
     if (m_owedReplies > 0)
-        m_replyReady.wait_until(replyLock, m_quietUntil, [this] { return m_owedReplies == 0; });
+        m_replyReady.wait_until(replyLock, m_quietUntil, [this] { return m_owedReplies == 0 || m_closed.load(); });
     m_owedReplies = 0;
 }
 

@@ -89,6 +89,11 @@ public:
     void Reconnect();
     // Marks the link lost without a transaction (a connection that has no port).
     void MarkLinkLost() { m_linkLost.store(true); }
+    // Ends the connection for good, before its port goes: a transaction that
+    // waits for a reply wakes and fails with MCU_ERR_LINK_LOST, and every later
+    // one fails so at once without touching the port, Reconnect or not. The
+    // owner then takes the transaction lock to wait out the one in flight.
+    void Close();
 
 private:
     enum class Decode { None, Words, Longs };
@@ -115,6 +120,8 @@ private:
     std::atomic<int> m_timeoutMs{kDefaultTimeoutMs};
     std::atomic<int> m_retryCount{kDefaultRetryCount};
     std::atomic<bool> m_linkLost{false};
+    // Set under m_replyMutex, so that a waiting transaction sees it.
+    std::atomic<bool> m_closed{false};
 
     // Shared with the receive thread, under m_replyMutex.
     std::mutex m_replyMutex;

@@ -45,13 +45,17 @@ bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& addr
     return false;
 }
 
-int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
+int MakeConnection(std::unique_ptr<comm>& port, std::shared_ptr<CCommessage>& message,
                    CCommessage::Variant variant, CKyFairMutex* transactionLock)
 {
     if (!port)
         port.reset(new (std::nothrow) comm);
-    if (port && !message)
-        message.reset(new (std::nothrow) CCommessage(port.get(), variant, transactionLock));
+    if (port && !message) {
+        try {
+            message = std::make_shared<CCommessage>(port.get(), variant, transactionLock);
+        } catch (const std::bad_alloc&) {
+        }
+    }
     if (!port || !message)
         return 1;
     port->SetTransaction(message.get());

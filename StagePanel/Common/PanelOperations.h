@@ -62,8 +62,9 @@ bool LAddress(const LVariableMap& map, int index, uint32_t& address);
 bool LRangeAddress(const LVariableMap& map, int first, int count, uint32_t& address);
 
 // Makes whichever of a connection's port and transaction object is missing
-// and ties them together: 0, or 1 when either could not be made.
-int MakeConnection(std::unique_ptr<comm>& port, std::unique_ptr<CCommessage>& message,
+// and ties them together: 0, or 1 when either could not be made. The object
+// is shared, so that a caller may hold it across a transaction.
+int MakeConnection(std::unique_ptr<comm>& port, std::shared_ptr<CCommessage>& message,
                    CCommessage::Variant variant, CKyFairMutex* transactionLock = nullptr);
 
 // Opens the numbered serial port at the panels' baud rate: comm's result, or

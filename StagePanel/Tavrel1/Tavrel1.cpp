@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -62,8 +63,12 @@ constexpr uint32_t kMaximumVelocity = 80;
 // The one connection of the process and its one transaction lock. The port
 // is declared last so that, should a host never terminate, it is destroyed
 // (and its receive thread ended) before the transaction object it feeds.
+// g_connectionMutex guards the two pointers and is held only to read or
+// change them; the port goes only under the transaction lock as well, so a
+// holder of that lock may use it.
 CKyFairMutex g_transactionLock;
-std::unique_ptr<CCommessage> g_message;
+std::mutex g_connectionMutex;
+std::shared_ptr<CCommessage> g_message;
 std::unique_ptr<comm> g_port;
 
 // Without the connection objects the library behaves as with a lost link.
@@ -72,20 +77,30 @@ struct UnconnectedMessage : CCommessage
     UnconnectedMessage() : CCommessage(nullptr, CCommessage::kOneAxis, &g_transactionLock) { MarkLinkLost(); }
 };
 
-CCommessage& Message()
+// The connection's transaction object, or none.
+std::shared_ptr<CCommessage> ConnectedMessage()
 {
-    static UnconnectedMessage unconnected;
-    return g_message ? *g_message : unconnected;
+    std::lock_guard lock(g_connectionMutex);
+    return g_message;
+}
+
+// A reference that keeps the object alive for as long as the caller holds it,
+// even across a terminate on another thread.
+std::shared_ptr<CCommessage> Message()
+{
+    static const std::shared_ptr<CCommessage> unconnected = std::make_shared<UnconnectedMessage>();
+    std::shared_ptr<CCommessage> message = ConnectedMessage();
+    return message ? message : unconnected;
 }
 
 int SetCommand(int32_t code)
 {
-    return Message().WriteZWord(kCommandWord, CCommessage::kWordWrite, code);
+    return Message()->WriteZWord(kCommandWord, CCommessage::kWordWrite, code);
 }
 
 int WriteParameter(uint32_t address, const int* value, int commit)
 {
-    const int result = Message().WriteFLong(address, *value);
+    const int result = Message()->WriteFLong(address, *value);
     if (IsSet(commit))
         mcu1_set_variable_data();
     return result;
@@ -97,40 +112,62 @@ extern "C" {
 
 int mcu1_initialization(void)
 {
+    std::lock_guard lock(g_connectionMutex);
     return MakeConnection(g_port, g_message, CCommessage::kOneAxis, &g_transactionLock);
 }
 
 int mcu1_serial_connect(int port)
 {
-    return ConnectPort(g_port.get(), port);
+    // Under the transaction lock the port cannot go while it opens.
+    std::lock_guard transaction(g_transactionLock);
+    comm* connection = nullptr;
+    {
+        std::lock_guard lock(g_connectionMutex);
+        connection = g_port.get();
+    }
+    return ConnectPort(connection, port);
 }
 
 int mcu1_timeout_set(int timeoutMs, int retryCount)
 {
-    if (g_message)
-        g_message->SetTimeout(timeoutMs, retryCount);
+    if (const auto message = ConnectedMessage())
+        message->SetTimeout(timeoutMs, retryCount);
     return retryCount;
 }
 
 int mcu1_connect_check(void)
 {
-    return Message().CheckLink();
+    return Message()->CheckLink();
 }
 
 int mcu1_re_connect(void)
 {
-    if (g_message)
-        g_message->Reconnect();
+    if (const auto message = ConnectedMessage())
+        message->Reconnect();
     return MCU_OK;
 }
 
 int mcu1_terminate(void)
 {
-    // The receive thread ends and the port closes before the objects go.
-    if (g_port)
-        g_port->Close();
-    g_message.reset();
-    g_port.reset();
+    // A transaction that waits for its reply wakes and fails, and none that
+    // comes later touches the port; the transaction lock then waits out the
+    // one in flight, so the port and the object go with no transaction inside.
+    if (const auto message = ConnectedMessage())
+        message->Close();
+    std::lock_guard transaction(g_transactionLock);
+    std::unique_ptr<comm> port;
+    std::shared_ptr<CCommessage> message;
+    {
+        std::lock_guard lock(g_connectionMutex);
+        port = std::move(g_port);
+        message = std::move(g_message);
+    }
+    // The receive thread ends and the port closes before the objects go. A
+    // thread that still holds the object keeps a closed one.
+    if (port)
+        port->Close();
+    port.reset();
+    message.reset();
     return MCU_OK;
 }
 
@@ -139,7 +176,7 @@ int mcu1_get_l_variable(int index, int* value)
     uint32_t address = 0;
     if (!LAddress(kLVariables, index, address))
         return MCU_ERR_INDEX;
-    return Message().ReadFLong(address, value);
+    return Message()->ReadFLong(address, value);
 }
 
 int mcu1_set_l_variable(int index, int* value)
@@ -147,7 +184,7 @@ int mcu1_set_l_variable(int index, int* value)
     uint32_t address = 0;
     if (!LAddress(kLVariables, index, address))
         return MCU_ERR_INDEX;
-    return Message().WriteFLong(address, *value);
+    return Message()->WriteFLong(address, *value);
 }
 
 int mcu1_get_l_variables(int first, int count, int* values)
@@ -155,94 +192,94 @@ int mcu1_get_l_variables(int first, int count, int* values)
     uint32_t address = 0;
     if (!LRangeAddress(kLVariables, first, count, address))
         return MCU_ERR_INDEX;
-    return Message().ReadFLongs(address, StagePanelFrame::kLongBytes * count, values);
+    return Message()->ReadFLongs(address, StagePanelFrame::kLongBytes * count, values);
 }
 
 int mcu1_get_p_variable(int index, int* value)
 {
     if (!InRange(index, kPLast))
         return MCU_ERR_INDEX;
-    return Message().ReadFLong(Indexed(kPBase, index, 4), value);
+    return Message()->ReadFLong(Indexed(kPBase, index, 4), value);
 }
 
 int mcu1_set_p_variable(int index, int* value)
 {
     if (!InRange(index, kPLast))
         return MCU_ERR_INDEX;
-    return Message().WriteFLong(Indexed(kPBase, index, 4), *value);
+    return Message()->WriteFLong(Indexed(kPBase, index, 4), *value);
 }
 
 int mcu1_get_f_variable(int index, int* value)
 {
     if (!InRange(index, kFLast))
         return MCU_ERR_INDEX;
-    return Message().ReadFLong(Indexed(kFBase, index, 4), value);
+    return Message()->ReadFLong(Indexed(kFBase, index, 4), value);
 }
 
 int mcu1_set_f_variable(int index, int* value)
 {
     if (!InRange(index, kFLast))
         return MCU_ERR_INDEX;
-    return Message().WriteFLong(Indexed(kFBase, index, 4), *value);
+    return Message()->WriteFLong(Indexed(kFBase, index, 4), *value);
 }
 
 int mcu1_get_d_variable(int index, int* value)
 {
     if (!InRange(index, kDLast))
         return MCU_ERR_INDEX;
-    return Message().ReadFLong(Indexed(kDBase, index, 4), value);
+    return Message()->ReadFLong(Indexed(kDBase, index, 4), value);
 }
 
 int mcu1_set_d_variable(int index, int* value)
 {
     if (!InRange(index, kDLast))
         return MCU_ERR_INDEX;
-    return Message().WriteFLong(Indexed(kDBase, index, 4), *value);
+    return Message()->WriteFLong(Indexed(kDBase, index, 4), *value);
 }
 
 int mcu1_get_t_point(int* value)
 {
-    return Message().ReadFWord(kTPoint, value);
+    return Message()->ReadFWord(kTPoint, value);
 }
 
 int mcu1_get_c_point(int* value)
 {
-    return Message().ReadFWord(kCPoint, value);
+    return Message()->ReadFWord(kCPoint, value);
 }
 
 int mcu1_get_x_point(int index, int* value)
 {
     if (!InRange(index, kXLast))
         return MCU_ERR_INDEX;
-    return Message().ReadZWord(Indexed(kXBase, index, 2), value);
+    return Message()->ReadZWord(Indexed(kXBase, index, 2), value);
 }
 
 int mcu1_get_y_point(int index, int* value)
 {
     if (!InRange(index, kYLast))
         return MCU_ERR_INDEX;
-    return Message().ReadZWord(Indexed(kYBase, index, 2), value);
+    return Message()->ReadZWord(Indexed(kYBase, index, 2), value);
 }
 
 int mcu1_set_y_point(int index, int* value)
 {
     if (!InRange(index, kYLast))
         return MCU_ERR_INDEX;
-    return Message().WriteZWord(Indexed(kYBase, index, 2), CCommessage::kWordWrite, *value);
+    return Message()->WriteZWord(Indexed(kYBase, index, 2), CCommessage::kWordWrite, *value);
 }
 
 int mcu1_get_m_point(int index, int* value)
 {
     if (!InRange(index, kMLast))
         return MCU_ERR_INDEX;
-    return Message().ReadZWord(Indexed(kMBase, index, 2), value);
+    return Message()->ReadZWord(Indexed(kMBase, index, 2), value);
 }
 
 int mcu1_get_m_points(int first, int count, int* values)
 {
     if (count < 1 || !InRange(first, kMLast) || first + count > kMLast)
         return MCU_ERR_INDEX;
-    return Message().ReadZWords(Indexed(kMBase, first, 2), StagePanelFrame::kWordBytes * count, values);
+    return Message()->ReadZWords(Indexed(kMBase, first, 2), StagePanelFrame::kWordBytes * count, values);
 }
 
 int mcu1_set_m_point(int index, int operation, int* value)
@@ -250,7 +287,7 @@ int mcu1_set_m_point(int index, int operation, int* value)
     if (!InRange(index, kMLast) || !InRange(operation, 2))
         return MCU_ERR_INDEX;
     // 0 write, 1 AND, 2 OR.
-    return Message().WriteZWord(Indexed(kMBase, index, 2), CCommessage::kWordWrite + operation, *value);
+    return Message()->WriteZWord(Indexed(kMBase, index, 2), CCommessage::kWordWrite + operation, *value);
 }
 
 int mcu1_set_auto_mode(void)
@@ -275,12 +312,12 @@ int mcu1_set_org_mode(void)
 
 int mcu1_reset(void)
 {
-    return Pulse(Message(), kCommandWord, kResetPulse);
+    return Pulse(*Message(), kCommandWord, kResetPulse);
 }
 
 int mcu1_operation(void)
 {
-    return Pulse(Message(), kCommandWord, kOperationPulse);
+    return Pulse(*Message(), kCommandWord, kOperationPulse);
 }
 
 int mcu1_jog_origin_move(int selector, int start)
@@ -294,13 +331,14 @@ int mcu1_jog_origin_move(int selector, int start)
 
 int mcu1_origin_complete(void)
 {
-    const int32_t status = ReadZWordOrZero(Message(), kOriginStatusWord);
+    const int32_t status = ReadZWordOrZero(*Message(), kOriginStatusWord);
     return (status & kOriginCompleteBit) ? MCU_OK : MCU_ORIGIN_PENDING;
 }
 
 int mcu1_step_option(int stepAmount, int stepValue, int option)
 {
-    CCommessage& message = Message();
+    const std::shared_ptr<CCommessage> held = Message();
+    CCommessage& message = *held;
     // Bit 14: the axis takes part; bit 12: its option.
     const int32_t axisBits = IsSet(option) ? 0x5000 : 0x4000;
     if (!Succeeded(message, message.WriteZLong(kStepValue, stepValue))
@@ -314,33 +352,33 @@ int mcu1_step_option(int stepAmount, int stepValue, int option)
 int mcu1_servo_control(int on)
 {
     if (on != 0)
-        return Message().WriteZWord(kServoWord, CCommessage::kWordOr, kServoBit);
-    return Message().WriteZWord(kServoWord, CCommessage::kWordAnd, 0xFFFF & ~kServoBit);
+        return Message()->WriteZWord(kServoWord, CCommessage::kWordOr, kServoBit);
+    return Message()->WriteZWord(kServoWord, CCommessage::kWordAnd, 0xFFFF & ~kServoBit);
 }
 
 int mcu1_read_current_position(int* value)
 {
-    return Message().ReadZLong(kCurrentPosition, value);
+    return Message()->ReadZLong(kCurrentPosition, value);
 }
 
 int mcu1_read_motor_position(int* value)
 {
-    return Message().ReadZLong(kMotorPosition, value);
+    return Message()->ReadZLong(kMotorPosition, value);
 }
 
 int mcu1_read_velocity(int* value)
 {
-    return Message().ReadZLong(kVelocity, value);
+    return Message()->ReadZLong(kVelocity, value);
 }
 
 int mcu1_set_variable_data(void)
 {
-    return Message().WriteZWord(kCommitWord, CCommessage::kWordWrite, 1);
+    return Message()->WriteZWord(kCommitWord, CCommessage::kWordWrite, 1);
 }
 
 int mcu1_read_maximum_velocity_para(int* value)
 {
-    return Message().ReadFLong(kMaximumVelocity, value);
+    return Message()->ReadFLong(kMaximumVelocity, value);
 }
 
 int mcu1_write_maximum_velocity_para(int* value, int commit)
@@ -350,7 +388,7 @@ int mcu1_write_maximum_velocity_para(int* value, int commit)
 
 int mcu1_read_jog_velocity_para(int* value)
 {
-    return Message().ReadFLong(kJogVelocity, value);
+    return Message()->ReadFLong(kJogVelocity, value);
 }
 
 int mcu1_write_jog_velocity_para(int* value, int commit)
@@ -362,7 +400,7 @@ int mcu1_read_homing_velocity_para(int* value, int type)
 {
     if (!InRange(type, 2))
         return 1;
-    return Message().ReadFLong(kHomingVelocity[type], value);
+    return Message()->ReadFLong(kHomingVelocity[type], value);
 }
 
 int mcu1_write_homing_velocity_para(int* value, int type, int commit)
@@ -374,7 +412,7 @@ int mcu1_write_homing_velocity_para(int* value, int type, int commit)
 
 int mcu1_read_motor_gain_para(int* value)
 {
-    return Message().ReadFLong(kMotorGain, value);
+    return Message()->ReadFLong(kMotorGain, value);
 }
 
 int mcu1_write_motor_gain_para(int* value, int commit)
@@ -384,7 +422,7 @@ int mcu1_write_motor_gain_para(int* value, int commit)
 
 int mcu1_read_accelerate_para(int* value)
 {
-    return Message().ReadFLong(kAccelerate, value);
+    return Message()->ReadFLong(kAccelerate, value);
 }
 
 int mcu1_write_accelerate_para(int* value, int commit)
@@ -394,7 +432,7 @@ int mcu1_write_accelerate_para(int* value, int commit)
 
 int mcu1_read_decelerate_para(int* value)
 {
-    return Message().ReadFLong(kDecelerate, value);
+    return Message()->ReadFLong(kDecelerate, value);
 }
 
 int mcu1_write_decelerate_para(int* value, int commit)
@@ -404,7 +442,7 @@ int mcu1_write_decelerate_para(int* value, int commit)
 
 int mcu1_read_plus_SWLimit_para(int* value)
 {
-    return Message().ReadFLong(kPlusSWLimit, value);
+    return Message()->ReadFLong(kPlusSWLimit, value);
 }
 
 int mcu1_write_plus_SWLimit_para(int* value, int commit)
@@ -414,7 +452,7 @@ int mcu1_write_plus_SWLimit_para(int* value, int commit)
 
 int mcu1_read_minus_SWLimit_para(int* value)
 {
-    return Message().ReadFLong(kMinusSWLimit, value);
+    return Message()->ReadFLong(kMinusSWLimit, value);
 }
 
 int mcu1_write_minus_SWLimit_para(int* value, int commit)

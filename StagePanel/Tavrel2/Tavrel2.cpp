@@ -12,7 +12,7 @@
 struct McuConnection
 {
     std::unique_ptr<comm> port;
-    std::unique_ptr<CCommessage> message;
+    std::shared_ptr<CCommessage> message;
 };
 
 namespace {

@@ -370,14 +370,20 @@ TEST(AsyncSerialThreadTest, WritersRacingCloseAndReopenLeaveAWorkingPort)
     for (std::thread& writer : writers)
         writer.join();
     // A close may cut the write in flight; what follows the last opening is
-    // whole, though the instrument may read it after the cut piece.
-    port.WriteString("LAST\r\n");
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            auto r = RequestTexts(instrument);
-            return !r.empty() && r.back().ends_with("LAST");
-        },
-        kWait));
+    // whole, though the instrument may read it after the cut piece. The
+    // writers may have left the write queue full, and a write that does not
+    // fit is dropped, so the last text goes again until it has come.
+    const auto lastCame = [&] {
+        auto r = RequestTexts(instrument);
+        return !r.empty() && r.back().ends_with("LAST");
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kWait;
+    bool came = false;
+    while (!came && std::chrono::steady_clock::now() < deadline) {
+        port.WriteString("LAST\r\n");
+        came = WaitUntil(lastCame, std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(came);
     EXPECT_FALSE(port.ErrorStatus());
 }
 

@@ -66,6 +66,7 @@ ModbusSlaveSimulator::ModbusSlaveSimulator(uint8_t address)
 
 ModbusSlaveSimulator::~ModbusSlaveSimulator()
 {
+    ReleaseHeld();
     const char stop = 1;
     if (write(m_wake[1], &stop, 1) != 1) {
         // The thread also ends when the pipe is closed below; join then.
@@ -183,24 +184,33 @@ void ModbusSlaveSimulator::ClearFaults()
     m_faultFrom.reset();
 }
 
+void ModbusSlaveSimulator::ReleaseHeld()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_heldReleased = true;
+    }
+    m_idleChanged.notify_all();
+}
+
 bool ModbusSlaveSimulator::WaitUntilIdle(std::chrono::milliseconds timeout) const
 {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (;;) {
+    // The port is read under the lock, so a request is either still unread
+    // or already counted as unhandled.
+    auto idle = [this] {
         int unread = 0;
         ioctl(m_pty.Master(), FIONREAD, &unread);
-        {
-            std::unique_lock lock(m_mutex);
-            if (!m_busy && unread == 0)
-                return true;
-            if (m_idleChanged.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)),
-                    [this] { return !m_busy; })
-                && unread == 0)
-                return true;
-        }
+        return !m_busy && m_unhandled == 0 && unread == 0;
+    };
+    std::unique_lock lock(m_mutex);
+    while (!idle()) {
         if (std::chrono::steady_clock::now() >= deadline)
             return false;
+        // Bytes that arrive are seen by polling; the rest is signalled.
+        m_idleChanged.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + std::chrono::milliseconds(2)));
     }
+    return true;
 }
 
 uint16_t ModbusSlaveSimulator::Crc(const uint8_t* data, size_t size)
@@ -239,13 +249,16 @@ void ModbusSlaveSimulator::Run()
             // Silence: whatever is pending is one (unsizable or truncated) frame.
             HandleFrame(pending);
             pending.clear();
+            MarkHandled(pending.size());
             continue;
         }
         if (entries[0].revents & POLLIN) {
             uint8_t chunk[512];
+            std::lock_guard lock(m_mutex);
             const ssize_t n = read(m_pty.Master(), chunk, sizeof chunk);
             if (n > 0)
                 pending.insert(pending.end(), chunk, chunk + n);
+            m_unhandled = pending.size();
         } else if (entries[0].revents & (POLLHUP | POLLERR)) {
             // No slave side open: wait for the next open without spinning.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -259,7 +272,17 @@ void ModbusSlaveSimulator::Run()
             pending.erase(pending.begin(), pending.begin() + static_cast<long>(length));
             HandleFrame(frame);
         }
+        MarkHandled(pending.size());
     }
+}
+
+void ModbusSlaveSimulator::MarkHandled(size_t unhandled)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_unhandled = unhandled;
+    }
+    m_idleChanged.notify_all();
 }
 
 std::optional<ModbusSlaveSimulator::Fault> ModbusSlaveSimulator::FaultFor(size_t index) const
@@ -366,6 +389,13 @@ void ModbusSlaveSimulator::SendReply(Bytes reply, const std::optional<Fault>& fa
         case Kind::Late:
             std::this_thread::sleep_for(fault->delay);
             break;
+        case Kind::Held: {
+            // Bounded, so that a test that never releases it cannot hang.
+            std::unique_lock lock(m_mutex);
+            m_idleChanged.wait_for(lock, std::chrono::seconds(30), [this] { return m_heldReleased; });
+            m_heldReleased = false;
+            break;
+        }
         case Kind::BadCrc:
             reply.back() ^= 0x01;
             break;

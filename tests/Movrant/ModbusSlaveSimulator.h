@@ -25,7 +25,7 @@ public:
     // What the slave does instead of its normal reply to one request.
     struct Fault
     {
-        enum class Kind { NoReply, Late, BadCrc, Split, Exception, WrongSlave, Raw };
+        enum class Kind { NoReply, Late, Held, BadCrc, Split, Exception, WrongSlave, Raw };
         Kind kind = Kind::NoReply;
         std::chrono::milliseconds delay{0}; // Late: before the reply; Split and Raw: between pieces
         std::vector<size_t> pieces;         // Split and Raw: sizes of the leading pieces
@@ -42,6 +42,8 @@ public:
         }
         static Fault NoReply() { return Of(Kind::NoReply); }
         static Fault Late(std::chrono::milliseconds delay) { return Of(Kind::Late, delay); }
+        // The reply goes out only at ReleaseHeld: late by as much as a test needs.
+        static Fault Held() { return Of(Kind::Held); }
         static Fault BadCrc() { return Of(Kind::BadCrc); }
         static Fault Split(std::vector<size_t> pieces, std::chrono::milliseconds pause)
         {
@@ -97,8 +99,12 @@ public:
     void FaultFrom(size_t fromNow, Fault fault);
     void ClearFaults();
 
-    // Waits until no reply is being sent or pending (late and split replies
-    // included); false when that did not happen within the time-out.
+    // Lets a held reply go out (one, now or when it comes).
+    void ReleaseHeld();
+
+    // Waits until no request is unread or being handled and no reply is being
+    // sent or pending (late, held and split replies included); false when that
+    // did not happen within the time-out.
     bool WaitUntilIdle(std::chrono::milliseconds timeout) const;
 
     // The Modbus CRC of the bytes, low byte first when sent.
@@ -108,6 +114,8 @@ public:
 private:
     void Run();
     void HandleFrame(const Bytes& frame);
+    // Records how many read bytes still wait to form a frame.
+    void MarkHandled(size_t unhandled);
     std::optional<Bytes> Execute(const Bytes& frame);
     Bytes ExceptionReply(uint8_t function, uint8_t code) const;
     std::optional<Fault> FaultFor(size_t index) const;
@@ -128,4 +136,7 @@ private:
     std::map<size_t, Fault> m_faults;           // by request index
     std::optional<std::pair<size_t, Fault>> m_faultFrom;
     bool m_busy = false;
+    // Bytes read from the port that are not yet handled as whole frames.
+    size_t m_unhandled = 0;
+    bool m_heldReleased = false;
 };

@@ -2,8 +2,11 @@
 
 #include "Platform/Serial/KySerialPort.h"
 
+#include <sys/ioctl.h>
+
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
@@ -193,11 +196,24 @@ TEST_F(MovrantTest, ALateReplyIsNotTakenForTheNextOne)
 {
     m_slave.SetHoldingRegister(0x0451, 1111);
     m_slave.SetHoldingRegister(0x0463, 2222);
-    m_slave.FaultNext(Fault::Late(250ms));
+    // The reply comes only once the exchange has given up on it, however the
+    // threads are scheduled.
+    m_slave.FaultNext(Fault::Held());
     int value = -1;
     EXPECT_EQ(kelmot_GetStrSpd(kPort, kSlave, 0, &value), MOVRANT_ERR_NO_REPLY);
     EXPECT_EQ(value, 0);
-    ASSERT_TRUE(m_slave.WaitUntilIdle(2s));
+    m_slave.ReleaseHeld();
+    ASSERT_TRUE(m_slave.WaitUntilIdle(5s));
+    // The late reply waits in the port when the next request goes out.
+    const size_t lateReply = 7;
+    int waiting = 0;
+    const auto deadline = Clock::now() + 5s;
+    while (ioctl(hComm[kPort], FIONREAD, &waiting) == 0 && static_cast<size_t>(waiting) < lateReply && Clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(static_cast<size_t>(waiting), lateReply);
+    // A wait for the next reply that a loaded machine cannot outlast; it ends
+    // as soon as a whole reply is there.
+    ASSERT_EQ(kelmot_Timeout(kPort, kGapMs, 0, 5000, 0, 1000), MOVRANT_OK);
     EXPECT_EQ(kelmot_GetStrSpd(kPort, kSlave, 1, &value), MOVRANT_OK);
     EXPECT_EQ(value, 2222);
 }

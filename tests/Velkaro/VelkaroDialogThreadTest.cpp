@@ -4,11 +4,13 @@
 
 #include "tests/Velkaro/ViewerTestSupport.h"
 
+#include "Optiren/DeviceSource/Emulator/VideoDeviceEmulatorSetup.h"
 #include "Velkaro/VelkaroProfile.h"
 #include "Velkaro/VelkaroResource.h"
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 
 using namespace ViewerTest;
 using namespace std::chrono_literals;
@@ -259,6 +261,34 @@ TEST_F(VelkaroDialog, ACaptureDeviceIsOpenedAgainAfterItsSetup)
     EXPECT_EQ(CameraLog().opens, 2);
     EXPECT_EQ(viewer.app->GetActiveIndex(), 0);
     EXPECT_EQ(viewer.View()->GetLive(), 0);
+}
+
+TEST_F(VelkaroDialog, TheEmulatorsSetupRestartsItWithoutWaitingForTheGrabLoop)
+{
+    // After its dialog the emulator stops its slide show, starts it again and
+    // reports the format change; its two settle pauses take 100 ms each.
+    // The grab loop meanwhile waits for frames that do not come: none of it
+    // may hold the restart up for the second of a frame wait.
+    constexpr auto kRestartBound = 700ms;
+    Viewer viewer;
+    viewer.StartEmulatorLive();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        std::optional<std::chrono::steady_clock::time_point> answered;
+        PollOnWindowThread([&] {
+            auto* setup = qobject_cast<CVideoDeviceEmulatorSetup*>(QApplication::activeModalWidget());
+            if (setup == nullptr || !setup->isVisible())
+                return false;
+            answered = std::chrono::steady_clock::now();
+            QTest::mouseClick(round % 2 ? setup->SaveButton() : setup->CancelButton(), Qt::LeftButton);
+            return true;
+        });
+        viewer.dialog->OnSetupDevice();
+        ASSERT_TRUE(answered.has_value());
+        EXPECT_LT(std::chrono::steady_clock::now() - *answered, kRestartBound);
+        const uint64_t restarted = viewer.View()->GetUploadedFrameCount();
+        ASSERT_TRUE(WaitFor([&] { return viewer.View()->GetUploadedFrameCount() > restarted + 2; }));
+    }
 }
 
 TEST_F(VelkaroDialog, TheAboutBoxNamesTheProgramAndItsVersion)

@@ -17,6 +17,13 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Closing ends the grab thread within one frame wait (1 s) and one pause; the
+// rest is room for a loaded machine.
+constexpr auto kCloseBound = 5s;
+// A read of the window thread waits at most for a short lock step, never for
+// a GrabSource's frame wait (1 s).
+constexpr auto kReadBound = 500ms;
+
 class VelkaroLive : public ::testing::Test
 {
 protected:
@@ -291,7 +298,7 @@ TEST_F(VelkaroLive, StopHaltsTheFramesAndClosingEndsTheGrabThread)
     ASSERT_TRUE(WaitFor([&] { return viewer.View()->GetUploadedFrameCount() > stopped + 2; }));
     const auto start = std::chrono::steady_clock::now();
     viewer.CloseDialog();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, CVelkaroView::kGrabExitWait);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kCloseBound);
     EXPECT_TRUE(WaitFor([] { return CVelkaroView::RunningGrabThreads() == 0; }, 2s));
 }
 
@@ -306,8 +313,64 @@ TEST_F(VelkaroLive, ClosingWhileFrameSizesChangeDoesNotHang)
     device->StartGrab();
     const auto start = std::chrono::steady_clock::now();
     viewer.CloseDialog();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, CVelkaroView::kGrabExitWait);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, kCloseBound);
     EXPECT_TRUE(WaitFor([] { return CVelkaroView::RunningGrabThreads() == 0; }, 2s));
+}
+
+TEST_F(VelkaroLive, ClosingJoinsAGrabThreadThatTheCameraHoldsUp)
+{
+    // Held for longer than any wait of the view's own: closing must wait for
+    // the thread, which would otherwise run on into the camera manager that
+    // the application destroys next.
+    constexpr auto kHeldFor = 7s;
+    CameraOptions() = TestCameraOptions();
+    Viewer viewer(std::make_unique<ViewerTestManager>());
+    viewer.ChooseCamera(QString::fromWCharArray(ViewerTestCamera::kDisplayName));
+    viewer.Click(CVelkaroDlg::IDC_LIVE_START);
+    ASSERT_TRUE(WaitFor([&] { return viewer.View()->GetUploadedFrameCount() > 2; }));
+    GrabHold& hold = CameraGrabHold();
+    hold.Arm();
+    ASSERT_TRUE(hold.WaitHeld(10s));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(kHeldFor);
+        hold.Release();
+    });
+    viewer.CloseDialog();
+    const bool releasedBeforeClosed = hold.Released();
+    const int running = CVelkaroView::RunningGrabThreads();
+    releaser.join();
+    EXPECT_TRUE(releasedBeforeClosed);
+    EXPECT_EQ(running, 0);
+}
+
+TEST_F(VelkaroLive, CameraReadsOfTheWindowThreadDoNotWaitForTheGrabLoop)
+{
+    // A camera that sends no frames: every GrabSource of the loop waits its
+    // whole second for one. Fit asks for the frame size, a capture of a still
+    // for the bit depth, both through the camera manager.
+    CameraOptions() = TestCameraOptions();
+    CameraOptions().produceFrames = false;
+    CameraOptions().stills = true;
+    Viewer viewer(std::make_unique<ViewerTestManager>());
+    viewer.ChooseCamera(QString::fromWCharArray(ViewerTestCamera::kDisplayName));
+    viewer.Click(CVelkaroDlg::IDC_LIVE_START);
+    ASSERT_EQ(viewer.View()->GetLive(), 1);
+    // Samples spread over the grab's wait.
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        QTest::qWait(130 * round + 50);
+        auto start = std::chrono::steady_clock::now();
+        viewer.dialog->OnZoomFit();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, kReadBound) << "frame size";
+
+        // Into the grab's next wait.
+        QTest::qWait(400);
+        AnswerSaveDialogWhenShown(QString());
+        start = std::chrono::steady_clock::now();
+        viewer.View()->CaptureToFile();
+        EXPECT_LT(CameraLog().lastBppQuery.load() - start, kReadBound) << "bit depth";
+        EXPECT_GE(CameraLog().lastBppQuery.load(), start);
+    }
 }
 
 TEST_F(VelkaroLive, MinimisedMainWindowStopsGrabbing)

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,6 +262,9 @@ struct TestCameraLog
     std::atomic<int> setups = 0;
     std::atomic<uint32_t> lastSetupId = 0;
     std::atomic<int> snaps = 0;
+    // When a thread other than the view's grab thread last asked for the bit
+    // depth (through the camera manager).
+    std::atomic<std::chrono::steady_clock::time_point> lastBppQuery{};
 };
 
 inline TestCameraOptions& CameraOptions()
@@ -272,6 +277,65 @@ inline TestCameraLog& CameraLog()
 {
     static TestCameraLog log;
     return log;
+}
+
+inline bool OnViewerGrabThread()
+{
+    char name[16] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return std::strcmp(name, "VelkaroGrab") == 0;
+}
+
+// Holds the view's grab thread inside GrabSource, in the frame copy (which asks
+// the camera for its geometry), from Arm until Release: a camera that is stuck.
+class GrabHold
+{
+public:
+    void Arm()
+    {
+        std::lock_guard lock(m_mutex);
+        m_armed = true;
+    }
+    bool WaitHeld(std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, timeout, [&] { return m_held; });
+    }
+    void Release()
+    {
+        std::lock_guard lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    bool Released()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_released;
+    }
+    // Called by the camera on the grab thread; bounded, so a test that fails
+    // cannot hang.
+    void HoldIfArmed()
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_armed || m_held)
+            return;
+        m_held = true;
+        m_changed.notify_all();
+        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_released; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_armed = false;
+    bool m_held = false;
+    bool m_released = false;
+};
+
+inline GrabHold& CameraGrabHold()
+{
+    static GrabHold hold;
+    return hold;
 }
 
 // The still picture of the test camera: the bottom-right colour, with the
@@ -318,6 +382,14 @@ public:
     {
         list.push_back({kModuleName, m_options.deviceType == 1 ? 1 : 3, kDisplayName, L"cam-1", 0});
         return 1;
+    }
+    int GetBPP() override
+    {
+        if (OnViewerGrabThread())
+            CameraGrabHold().HoldIfArmed();
+        else
+            CameraLog().lastBppQuery = std::chrono::steady_clock::now();
+        return CVideoDeviceBase::GetBPP();
     }
     int SetupDevice(uint32_t setupId) override
     {

@@ -78,7 +78,7 @@ public:
     explicit TestProfile(const std::wstring& key) : CEngineProgramReportFlagsAtKey(key) {}
 };
 
-// What the folder chooser showed when it was answered.
+// What the folder (or file) chooser showed when it was answered.
 struct ChooserSeen
 {
     bool shown = false;
@@ -88,6 +88,10 @@ struct ChooserSeen
     bool foldersOnly = false;
     QString title;
     QString startFolder;
+    bool forSaving = false;
+    bool confirmsOverwrite = false;
+    QString defaultSuffix;
+    QStringList nameFilters;
 };
 
 // Answers the next folder chooser that opens: with the folder, or cancels it
@@ -116,6 +120,10 @@ inline std::shared_ptr<ChooserSeen> AnswerFolderChooser(const QString& folder)
                     dialog->fileMode() == QFileDialog::Directory && dialog->testOption(QFileDialog::ShowDirsOnly);
                 seen->title = dialog->windowTitle();
                 seen->startFolder = dialog->directory().absolutePath();
+                seen->forSaving = dialog->acceptMode() == QFileDialog::AcceptSave;
+                seen->confirmsOverwrite = !dialog->testOption(QFileDialog::DontConfirmOverwrite);
+                seen->defaultSuffix = dialog->defaultSuffix();
+                seen->nameFilters = dialog->nameFilters();
             }
             if (folder.isEmpty() || *attempts <= 0) {
                 dialog->reject();
@@ -137,6 +145,12 @@ inline std::shared_ptr<ChooserSeen> AnswerFolderChooser(const QString& folder)
     });
     timer->start();
     return seen;
+}
+
+// The same for a file chooser: answers with the file, or cancels for an empty name.
+inline std::shared_ptr<ChooserSeen> AnswerFileChooser(const QString& file)
+{
+    return AnswerFolderChooser(file);
 }
 
 } // namespace KyTest

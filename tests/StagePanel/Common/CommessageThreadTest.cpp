@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -46,6 +50,31 @@ public:
     CCommessage message;
     int opened = -1;
 };
+
+// Waits until bytes sent to the port have arrived in its input queue and the
+// receive thread has read them all, seen through a second descriptor of the
+// line (the queue is the line's, whoever reads it).
+bool WaitUntilReadFromThePort(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    auto queued = [fd] {
+        int count = 0;
+        return ioctl(fd, TIOCINQ, &count) == 0 ? count : 0;
+    };
+    // A thread quicker than this look leaves nothing to see: the pause then
+    // only gives it time.
+    const Stopwatch arrival;
+    while (queued() == 0 && arrival.Elapsed() < 200ms)
+        std::this_thread::sleep_for(1ms);
+    const Stopwatch reading;
+    while (queued() > 0 && reading.Elapsed() < 10s)
+        std::this_thread::sleep_for(1ms);
+    const bool read = queued() == 0;
+    close(fd);
+    return read;
+}
 
 class TransactionThreadTest : public testing::Test
 {
@@ -171,9 +200,11 @@ TEST_F(TransactionThreadTest, ALateReplyIsNotTakenAsTheReplyToTheNextRequest)
 TEST_F(TransactionThreadTest, AReplyThatCameBeforeTheRequestIsDropped)
 {
     m_panel.SetWord(Area::Z, kWordAddress, 0x0042);
-    // An unasked-for reply that looks like the answer to a word read.
+    // An unasked-for reply that looks like the answer to a word read, taken
+    // in by the receive thread before the request goes out, however late that
+    // thread runs.
     m_panel.Send("\x06r00FF5E\x04");
-    std::this_thread::sleep_for(30ms);
+    ASSERT_TRUE(WaitUntilReadFromThePort(m_panel.SlavePath()));
     int32_t value = 0;
     EXPECT_EQ(m_message.ReadZWord(kWordAddress, &value), MCU_OK);
     EXPECT_EQ(value, 0x42);

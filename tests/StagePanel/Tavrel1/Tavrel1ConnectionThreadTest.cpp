@@ -187,3 +187,86 @@ TEST(Tavrel1ConnectionThreadTest, PortErrorsAndCallsBeforeTheConnection)
     EXPECT_EQ(mcu1_get_l_variable(1, &value), MCU_OK);
     EXPECT_EQ(mcu1_terminate(), MCU_OK);
 }
+
+TEST(Tavrel1ConnectionThreadTest, TerminateWakesATransactionInFlightAndWaitsItOut)
+{
+    // Unanswered, the transaction would wait four time-outs of 2 s.
+    constexpr int kLongTimeoutMs = 2000;
+    StagePanelSimulator panel(75);
+    ASSERT_EQ(mcu1_initialization(), 0);
+    mcu1_timeout_set(kLongTimeoutMs, 3);
+    ASSERT_EQ(mcu1_serial_connect(75), MCU_OK);
+    panel.SetSilent(true);
+    std::atomic<int> result{-1};
+    std::chrono::milliseconds took{};
+    std::thread transaction([&] {
+        const Stopwatch watch;
+        int value = 0;
+        result = mcu1_get_p_variable(1, &value);
+        took = watch.Elapsed();
+    });
+    ASSERT_TRUE(panel.WaitForRequests(1, 5s));
+    const Stopwatch watch;
+    EXPECT_EQ(mcu1_terminate(), MCU_OK);
+    EXPECT_LT(watch.Elapsed(), 1s);
+    transaction.join();
+    EXPECT_EQ(result.load(), MCU_ERR_LINK_LOST);
+    EXPECT_LT(took, std::chrono::milliseconds(kLongTimeoutMs));
+    EXPECT_EQ(panel.RequestCount(), 1u);
+
+    // The port is closed, and a new connection works.
+    const int fd = KySerial::OpenDevice(panel.SlavePath());
+    EXPECT_GE(fd, 0);
+    KySerial::CloseDevice(fd);
+    panel.SetSilent(false);
+    panel.SetLong(Area::F, 4100, 9);
+    ASSERT_EQ(mcu1_initialization(), 0);
+    ASSERT_EQ(mcu1_serial_connect(75), MCU_OK);
+    int value = 0;
+    EXPECT_EQ(mcu1_get_p_variable(1, &value), MCU_OK);
+    EXPECT_EQ(value, 9);
+    EXPECT_EQ(mcu1_terminate(), MCU_OK);
+}
+
+TEST(Tavrel1ConnectionThreadTest, AThreadMayTransactWhileTheConnectionIsTerminatedAndMadeAgain)
+{
+    // The sanitizers see any use of a connection object that terminate took away.
+    StagePanelSimulator panel(76);
+    panel.SetLong(Area::F, 4100, 77);
+    auto connect = [] {
+        ASSERT_EQ(mcu1_initialization(), 0);
+        mcu1_timeout_set(kTimeoutMs, 1);
+        ASSERT_EQ(mcu1_serial_connect(76), MCU_OK);
+        mcu1_re_connect();
+    };
+    connect();
+    std::atomic<bool> stop{false};
+    std::atomic<int> answered{0};
+    std::atomic<int> wrong{0};
+    std::thread poller([&] {
+        while (!stop) {
+            int value = 0;
+            const int result = mcu1_get_p_variable(1, &value);
+            if (result == MCU_OK && value == 77)
+                ++answered;
+            else if (result != MCU_ERR_LINK_LOST && result != MCU_ERR_REPLY)
+                ++wrong;
+            if (result != MCU_OK)
+                mcu1_re_connect();
+        }
+    });
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        SCOPED_TRACE(testing::Message() << "cycle " << cycle);
+        const int before = answered;
+        const Stopwatch watch;
+        while (answered < before + 3 && watch.Elapsed() < 10s)
+            std::this_thread::sleep_for(1ms);
+        EXPECT_GE(answered, before + 3);
+        EXPECT_EQ(mcu1_terminate(), MCU_OK);
+        connect();
+    }
+    stop = true;
+    poller.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(mcu1_terminate(), MCU_OK);
+}
