@@ -126,7 +126,7 @@ inline void SavePicture(CKyImage& picture, const std::filesystem::path& path)
         for (const std::string& name : names)
             text += QStringLiteral("\"%1\" ").arg(QString::fromStdString(name));
         files->selectFile(text.trimmed());
-        files->accept();
+        dialog.accept();   // QFileDialog::accept through its public base
     });
 }
 
