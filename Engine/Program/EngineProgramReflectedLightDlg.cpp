@@ -147,11 +147,16 @@ void CEngineProgramReflectedLightDlg::ProcessThread()
     PostStep([this] { EnableProcessingControls(false); });
     PostStep([this] { m_outputView->StartBusyAnimation(); });
 
-    CombinePictures(Pictures(), m_outputImage);
+    CombineOutput();
 
     PostStep([this] { m_outputView->ShowPicture(&m_outputImage); });
     PostStep([this] { m_outputView->StopBusyAnimation(); });
     PostStep([this] { EnableProcessingControls(true); });
+}
+
+int CEngineProgramReflectedLightDlg::CombineOutput()
+{
+    return CombinePictures(Pictures(), m_outputImage);
 }
 
 int CEngineProgramReflectedLightDlg::CombinePictures(const std::vector<CKyImage*>& pictures, CKyImage& output)

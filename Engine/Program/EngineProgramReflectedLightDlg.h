@@ -70,6 +70,8 @@ protected:
     void InitDialogControls() override;
     void OnOK() override;
     void OnCancel() override;
+    // The worker's computing step: the pictures combined into the output image.
+    virtual int CombineOutput();
     // From the worker: hands a step to the GUI thread.
     void PostStep(std::function<void()> step) { m_worker.Post(std::move(step)); }
 
