@@ -5,6 +5,7 @@
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Program/CompositionButton.h"
 #include "Engine/Program/CompositionView.h"
+#include "Platform/Ui/KyFileChooser.h"
 #include "Platform/Ui/KyMessageBox.h"
 
 #include <QApplication>
@@ -53,34 +54,6 @@ const CompositionDialog::ButtonLook kButtonLooks[] = {
     {CompositionDialog::IDC_BUTTON_COMBINE, QColor(185, 30, 203), 8032, 8033},
     {CompositionDialog::IDC_BUTTON_PROCESS, QColor(185, 30, 203), 8032, 8033},
     {CompositionDialog::IDC_BUTTON_TRANSFER, QColor(23, 136, 121), 8042, 8043},
-};
-
-// The patterns of the open dialog. The all-formats entry lists every pattern
-// of the others.
-struct PictureFormat
-{
-    const char* description;
-    const char* patterns;
-};
-
-constexpr PictureFormat kPictureFormats[] = {
-    {"BMP", "*.BMP"},
-    {"JPEG", "*.JPG *.JPEG *.JPE *.JFI"},
-    {"CompuServe GIF", "*.GIF"},
-    {"PNG", "*.PNG"},
-    {"TIFF", "*.TIF *.TIFF"},
-    {"Targa", "*.TGA"},
-    {"PCX", "*.PCX"},
-    {"Wireless Bitmap", "*.WBMP *.WBM"},
-    {"WMF", "*.WMF *.EMF"},
-    {"JP2", "*.JP2 *.J2K"},
-    {"JPC", "*.JPC *.J2C"},
-    {"PGX", "*.PGX"},
-    {"RAS", "*.RAS"},
-    {"Portable Bit Map", "*.PNM *.PGM *.PPM"},
-    {"MNG", "*.MNG"},
-    {"Photoshop", "*.PSD"},
-    {"RAW", "*.RAW *.NEF *.CRW *.DNG *.ARW *.ERF *.3FR *.DCR *.MEF *.X3F *.RAF *.MRW *.PEF *.SR2 *.ORF"},
 };
 
 std::wstring DialogText(int templateId, int control = 0)
@@ -145,13 +118,11 @@ const CompositionDialog::ButtonLook* CompositionDialog::FindButtonLook(int id)
 
 QStringList CompositionDialog::PictureFileFilters()
 {
+    // The all-formats entry lists every pattern of the others.
     QStringList all;
-    QStringList filters;
-    for (const PictureFormat& format : kPictureFormats) {
-        const QString patterns = QString::fromLatin1(format.patterns);
-        all << patterns;
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(format.description), patterns);
-    }
+    for (const KyUi::PictureFormat& format : KyUi::PictureFormats())
+        all << QString::fromLatin1(format.patterns);
+    QStringList filters = KyUi::PictureFormatFilters();
     filters.prepend(QStringLiteral("All support format (%1)").arg(all.join(QLatin1Char(' '))));
     return filters;
 }
@@ -422,14 +393,7 @@ std::vector<std::wstring> CompositionDialog::AskPictureFiles()
     dialog.setNameFilters(PictureFileFilters());
     // The patterns are written in capitals and match names of any case.
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    std::vector<std::wstring> files;
-    for (const QString& file : dialog.selectedFiles()) {
-        if (!file.isEmpty())
-            files.push_back(file.toStdWString());
-    }
-    return files;
+    return KyUi::RunFileChooserFiles(dialog);
 }
 
 std::unique_ptr<CKyImage> CompositionDialog::LoadPicture(const std::wstring& path)

@@ -1,5 +1,7 @@
 #include "Engine/Program/CompositionView.h"
 
+#include "Engine/Draw/EngineScrollArea.h"
+
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -14,30 +16,6 @@
 namespace {
 
 constexpr D2D1_COLOR_F kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-
-// A content length in view pixels, truncated toward zero, kept within int.
-int ContentLength(uint32_t pixels, double zoom)
-{
-    const double length = std::trunc(pixels * zoom);
-    return length >= INT_MAX / 2 ? INT_MAX / 2 : std::max(0, static_cast<int>(length));
-}
-
-void SetScrollBar(QScrollBar* bar, int content, int client)
-{
-    bar->setRange(0, std::max(0, content - client));
-    bar->setPageStep(std::max(1, client));
-    bar->setSingleStep(std::max(1, content / 100));
-}
-
-// An offset kept within half of what the content overhangs the client; none
-// when the content fits.
-double ClampOffset(double offset, int content, int client)
-{
-    if (client >= content)
-        return 0.0;
-    const int half = (content - client) / 2;
-    return std::clamp(offset, static_cast<double>(-half), static_cast<double>(half));
-}
 
 } // namespace
 
@@ -207,30 +185,11 @@ void CompositionView::ComputeFit()
 void CompositionView::UpdateScrollSizes()
 {
     const double zoom = GetZoom();
-    const int contentWidth = ContentLength(m_picture.IsValid() ? m_picture.GetWidth() : 0, zoom);
-    const int contentHeight = ContentLength(m_picture.IsValid() ? m_picture.GetHeight() : 0, zoom);
-    QScrollBar* horizontal = horizontalScrollBar();
-    QScrollBar* vertical = verticalScrollBar();
+    const bool valid = m_picture.IsValid();
     m_updatingScrollBars = true;
-    // A bar that appears or goes changes the client size; settle it.
-    for (int pass = 0; pass < 3; ++pass) {
-        const QSize client = viewport()->size();
-        SetScrollBar(horizontal, contentWidth, client.width());
-        SetScrollBar(vertical, contentHeight, client.height());
-        if (viewport()->size() == client)
-            break;
-    }
-    const int clientWidth = viewport()->width();
-    const int clientHeight = viewport()->height();
-    const double offsetX = ClampOffset(m_offsetManager.GetScrollOffsetX(), contentWidth, clientWidth);
-    const double offsetY = ClampOffset(m_offsetManager.GetScrollOffsetY(), contentHeight, clientHeight);
-    m_offsetManager.SetScrollOffsetX(offsetX);
-    m_offsetManager.SetScrollOffsetY(offsetY);
-    // The bar position follows the offset: position = half the range - offset.
-    if (clientWidth < contentWidth)
-        horizontal->setValue(static_cast<int>((horizontal->maximum() - horizontal->minimum()) / 2 - offsetX));
-    if (clientHeight < contentHeight)
-        vertical->setValue(static_cast<int>((vertical->maximum() - vertical->minimum()) / 2 - offsetY));
+    EngineScrollArea::UpdateScrollSizes(*this, m_offsetManager,
+                                        EngineScrollArea::ContentLength(valid ? m_picture.GetWidth() : 0, zoom),
+                                        EngineScrollArea::ContentLength(valid ? m_picture.GetHeight() : 0, zoom));
     m_updatingScrollBars = false;
 }
 
@@ -310,14 +269,7 @@ void CompositionView::scrollContentsBy(int dx, int dy)
 {
     if (m_updatingScrollBars)
         return;
-    if (dx != 0) {
-        const QScrollBar* bar = horizontalScrollBar();
-        m_offsetManager.SetScrollOffsetX((bar->maximum() - bar->minimum()) * 0.5 - bar->value());
-    }
-    if (dy != 0) {
-        const QScrollBar* bar = verticalScrollBar();
-        m_offsetManager.SetScrollOffsetY((bar->maximum() - bar->minimum()) * 0.5 - bar->value());
-    }
+    EngineScrollArea::OffsetsFromScrollBars(*this, m_offsetManager, dx, dy);
     Repaint();
 }
 
