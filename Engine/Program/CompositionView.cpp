@@ -131,23 +131,21 @@ void CompositionView::AfterShowPicture()
 
 void CompositionView::ZoomIn()
 {
-    const double ratio = GetZoom();
-    const double next = ZoomInRatio(ratio);
-    if (next == ratio)
-        return;
-    m_zoomManager.SetZoomRatio(next);
-    m_fitMode = 0;
-    UpdateScrollSizes();
-    Repaint();
+    const double next = ZoomInRatio(GetZoom());
+    if (next != GetZoom())
+        ApplySteppedZoom(next);
 }
 
 void CompositionView::ZoomOut()
 {
-    const double ratio = GetZoom();
-    const double next = ZoomOutRatio(ratio);
-    if (next == ratio)
-        return;
-    m_zoomManager.SetZoomRatio(next);
+    const double next = ZoomOutRatio(GetZoom());
+    if (next != GetZoom())
+        ApplySteppedZoom(next);
+}
+
+void CompositionView::ApplySteppedZoom(double ratio)
+{
+    m_zoomManager.SetZoomRatio(ratio);
     m_fitMode = 0;
     UpdateScrollSizes();
     Repaint();
@@ -277,12 +275,8 @@ void CompositionView::wheelEvent(QWheelEvent* event)
 {
     // Every vertical wheel message is one step, whatever its size.
     const int delta = event->angleDelta().y();
-    if (delta != 0) {
-        m_zoomManager.SetZoomRatio(WheelRatio(GetZoom(), delta > 0, (event->modifiers() & Qt::ShiftModifier) != 0));
-        m_fitMode = 0;
-        UpdateScrollSizes();
-        Repaint();
-    }
+    if (delta != 0)
+        ApplySteppedZoom(WheelRatio(GetZoom(), delta > 0, (event->modifiers() & Qt::ShiftModifier) != 0));
     event->accept();
 }
 

@@ -100,6 +100,8 @@ protected:
     // The client area that the fit fills: the viewport without scroll bars.
     QSize FitClientSize() const;
     void UploadPicture(int attempts);
+    // A zoom step of a button or the wheel: the ratio, fit mode off, scroll sizes, repaint.
+    void ApplySteppedZoom(double ratio);
 
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
