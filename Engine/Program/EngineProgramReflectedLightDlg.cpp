@@ -7,6 +7,7 @@
 #include <QSignalBlocker>
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -147,7 +148,12 @@ void CEngineProgramReflectedLightDlg::ProcessThread()
     PostStep([this] { EnableProcessingControls(false); });
     PostStep([this] { m_outputView->StartBusyAnimation(); });
 
-    CombineOutput();
+    try {
+        CombineOutput();
+    } catch (const std::bad_alloc&) {
+        // No room for the output: none is shown, and the controls still come back.
+        m_outputImage.Destroy();
+    }
 
     PostStep([this] { m_outputView->ShowPicture(&m_outputImage); });
     PostStep([this] { m_outputView->StopBusyAnimation(); });

@@ -61,10 +61,13 @@ public:
     std::atomic<bool> gateTimedOut{false};
     std::atomic<bool> computedOffTheGuiThread{false};
     std::atomic<int> computations{0};
+    std::atomic<bool> outOfMemory{false};
 
 protected:
     int CombineOutput() override
     {
+        if (outOfMemory)
+            throw std::bad_alloc();
         if (!gate.Wait())
             gateTimedOut = true;
         computedOffTheGuiThread = QThread::currentThread() != QCoreApplication::instance()->thread();
@@ -288,6 +291,25 @@ TEST(ReflectedLightDialog, TheControlsAreOffWhileTheWorkerRuns)
         ASSERT_TRUE(RunUntil([&] { return !f.dialog->IsProcessing(); }));
         EXPECT_EQ(f.dialog->computations, 2);
     }
+}
+
+TEST(ReflectedLightDialog, AnOutputWithoutMemoryLeavesNoOutputAndTheControlsOn)
+{
+    Fixture<GatedDialog> f;
+    f.Add({Solid(30, 30, 100, 100, 100), Solid(30, 30, 50, 50, 50)});
+    f.dialog->gate.Open();
+    Click(*f.dialog, Dialog::IDC_BUTTON_PROCESS);
+    ASSERT_TRUE(RunUntil([&] { return !f.dialog->IsProcessing(); }));
+    ASSERT_TRUE(f.dialog->GetOutputImage()->IsValid());
+    f.dialog->outOfMemory = true;
+    Click(*f.dialog, Dialog::IDC_BUTTON_PROCESS);
+    ASSERT_TRUE(RunUntil([&] { return !f.dialog->IsProcessing(); }));
+    EXPECT_FALSE(f.dialog->GetOutputImage()->IsValid());
+    EXPECT_FALSE(f.dialog->GetOutputView()->GetPicture().IsValid());
+    EXPECT_FALSE(f.dialog->GetOutputView()->GetBusyAnimation().GetOrb().IsRunning());
+    EXPECT_FALSE(IsEnabled(*f.dialog, CompositionDialog::IDC_BUTTON_TRANSFER));
+    for (const int id : {CompositionDialog::IDC_BUTTON_OPEN, CompositionDialog::IDC_BUTTON_PROCESS, Dialog::IDC_THUMBNAIL})
+        EXPECT_TRUE(IsEnabled(*f.dialog, id)) << id;
 }
 
 TEST(ReflectedLightDialog, TheWorkerStartsAtOnceAlsoWhenTheUserGoesBackToTheInputTab)
