@@ -13,7 +13,8 @@
 // and its output image and hands every step that touches a widget to the GUI
 // thread. While it runs, the controls that change the pictures are disabled
 // and their handlers do nothing. OK, Cancel, Close and the destructor wait
-// until the worker is done.
+// until the worker is done; a derived class that overrides a step of the
+// worker calls StopProcessThread in its own destructor.
 
 #include "Engine/EngineExport.h"
 #include "Engine/Program/CompositionDialog.h"

@@ -56,6 +56,8 @@ class GatedDialog : public Dialog
 {
 public:
     using Dialog::Dialog;
+    // The worker calls this class's step: it must end before the class's part goes.
+    ~GatedDialog() override { StopProcessThread(); }
 
     Gate gate;
     std::atomic<bool> gateTimedOut{false};
