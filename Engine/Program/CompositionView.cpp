@@ -209,16 +209,17 @@ void CompositionView::StopBusyAnimation()
 
 void CompositionView::RequestRepaint()
 {
-    // One queued repaint at a time, so that a busy window thread is not flooded.
-    if (m_repaint->pending.exchange(true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, state = m_repaint] {
-            state->pending = false;
-            Repaint();
-        },
-        Qt::QueuedConnection);
+    // One queued repaint at a time, so that a busy window thread is not
+    // flooded. The slot is called by name: the thread that asks hands over
+    // nothing but the flag.
+    if (!m_repaintPending.exchange(true))
+        QMetaObject::invokeMethod(this, "OnRepaintRequested", Qt::QueuedConnection);
+}
+
+void CompositionView::OnRepaintRequested()
+{
+    m_repaintPending = false;
+    Repaint();
 }
 
 void CompositionView::Repaint()

@@ -124,15 +124,12 @@ protected:
     int m_fitMode = 1;
     double m_savedZoom = 1.0;
 
-private:
-    // Shared with the queued repaints, which may outlive a pending ask.
-    struct RepaintState
-    {
-        std::atomic<bool> pending{false};
-    };
+private slots:
+    void OnRepaintRequested();
 
+private:
     std::unique_ptr<CEngineProgramMultiFocusCombineAnimateDraw> m_busyAnimation;
-    std::shared_ptr<RepaintState> m_repaint = std::make_shared<RepaintState>();
+    std::atomic<bool> m_repaintPending{false};
     bool m_initialised = false;
     bool m_updatingScrollBars = false;
     int m_paintCount = 0;

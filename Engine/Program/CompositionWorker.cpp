@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-CompositionWorker::CompositionWorker(QObject* context) : m_context(context), m_target(context)
+CompositionWorker::CompositionWorker(QObject* context) : m_context(context)
 {
 }
 
@@ -47,7 +47,28 @@ bool CompositionWorker::Start(std::function<void()> job, std::function<void()> d
 
 void CompositionWorker::Post(std::function<void()> call)
 {
-    QMetaObject::invokeMethod(m_target, std::move(call), Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_postedLock);
+        m_posted.push_back(std::move(call));
+    }
+    QMetaObject::invokeMethod(this, "RunPosted", Qt::QueuedConnection);
+}
+
+void CompositionWorker::RunPosted()
+{
+    for (;;) {
+        std::function<void()> call;
+        {
+            std::lock_guard lock(m_postedLock);
+            if (m_posted.empty())
+                return;
+            call = std::move(m_posted.front());
+            m_posted.pop_front();
+        }
+        // Only while the context lives: its calls reach into it.
+        if (m_context)
+            call();
+    }
 }
 
 void CompositionWorker::Finish()

@@ -13,19 +13,25 @@
 // is for the job. The job reads what the dialog owns while the dialog keeps
 // the controls that change it disabled and refuses those changes while busy.
 // A job waits for nothing, so every wait for it ends when its work does. The
-// owner waits in its destructor, before anything the job uses goes.
+// owner waits in its destructor, before anything the job uses goes. Posted
+// calls wait in a queue under the worker's own lock; the dialog's thread is
+// woken by a queued call of a slot by name, so that nothing the job made is
+// handed over behind the back of the lock.
 
 #include "Engine/EngineExport.h"
 
+#include <QObject>
 #include <QPointer>
 
+#include <deque>
 #include <functional>
+#include <mutex>
 #include <thread>
 
-class QObject;
-
-class ENGINE_API CompositionWorker
+class ENGINE_API CompositionWorker : public QObject
 {
+    Q_OBJECT
+
 public:
     // Posted calls run on the context's thread, with the context alive.
     explicit CompositionWorker(QObject* context);
@@ -45,12 +51,17 @@ public:
     // at once when no job runs.
     void WaitUntilDone();
 
+private slots:
+    // Runs the calls posted so far, in order.
+    void RunPosted();
+
 private:
     void Finish();
 
     QPointer<QObject> m_context;
-    QObject* m_target = nullptr;
     std::thread m_thread;
+    std::mutex m_postedLock;
+    std::deque<std::function<void()>> m_posted;
     std::function<void()> m_done;
     bool m_busy = false;
 };
