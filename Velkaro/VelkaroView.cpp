@@ -1,6 +1,7 @@
 #include "Velkaro/VelkaroView.h"
 
 #include "Engine/Draw/EngineDrawOverlayObjectCrosshairs.h"
+#include "Engine/Draw/EngineScrollArea.h"
 #include "Optiren/OptirenManager.h"
 #include "Optiren/VideoDeviceBase.h"
 #include "Platform/Ui/KyFileChooser.h"
@@ -43,33 +44,9 @@ constexpr D2D1_COLOR_F kBackground{0.20784314f, 0.20784314f, 0.22352941f, 1.0f};
 
 std::atomic<int> g_runningGrabThreads = 0;
 
-// A content length in view pixels, truncated toward zero, kept within int.
-int ContentLength(uint32_t pixels, double zoom)
-{
-    const double length = std::trunc(pixels * zoom);
-    return length >= INT_MAX / 2 ? INT_MAX / 2 : std::max(0, static_cast<int>(length));
-}
-
 size_t ImageBytes(const CKyImage& image)
 {
     return static_cast<size_t>(image.GetEffWidth()) * image.GetHeight();
-}
-
-void SetScrollBar(QScrollBar* bar, int content, int client)
-{
-    bar->setRange(0, std::max(0, content - client));
-    bar->setPageStep(std::max(1, client));
-    bar->setSingleStep(std::max(1, content / 100));
-}
-
-// A scroll offset kept within half of what the content overhangs the client;
-// none when the content fits.
-double ClampOffset(double offset, int content, int client)
-{
-    if (client >= content)
-        return 0.0;
-    const int half = (content - client) / 2;
-    return std::clamp(offset, static_cast<double>(-half), static_cast<double>(half));
 }
 
 // Hands the image to the renderer (live-image lock held).
@@ -320,33 +297,9 @@ void CVelkaroView::UpdateScrollSizes()
         height = m_liveImage.GetHeight();
     }
     const double zoom = m_zoomManager.GetZoomRatio();
-    const int contentWidth = ContentLength(width, zoom);
-    const int contentHeight = ContentLength(height, zoom);
-
-    QScrollBar* horizontal = horizontalScrollBar();
-    QScrollBar* vertical = verticalScrollBar();
     m_updatingScrollBars = true;
-    // A bar that appears or goes changes the client size; settle it.
-    for (int pass = 0; pass < 3; ++pass) {
-        const QSize client = viewport()->size();
-        SetScrollBar(horizontal, contentWidth, client.width());
-        SetScrollBar(vertical, contentHeight, client.height());
-        if (viewport()->size() == client)
-            break;
-    }
-    const int clientWidth = viewport()->width();
-    const int clientHeight = viewport()->height();
-
-    const double offsetX = ClampOffset(m_offsetManager.GetScrollOffsetX(), contentWidth, clientWidth);
-    const double offsetY = ClampOffset(m_offsetManager.GetScrollOffsetY(), contentHeight, clientHeight);
-    m_offsetManager.SetScrollOffsetX(offsetX);
-    m_offsetManager.SetScrollOffsetY(offsetY);
-
-    // The bar position follows the offset: position = half range - offset.
-    if (clientHeight < contentHeight)
-        vertical->setValue(static_cast<int>((vertical->maximum() - vertical->minimum()) / 2 - offsetY));
-    if (clientWidth < contentWidth)
-        horizontal->setValue(static_cast<int>((horizontal->maximum() - horizontal->minimum()) / 2 - offsetX));
+    EngineScrollArea::UpdateScrollSizes(*this, m_offsetManager, EngineScrollArea::ContentLength(width, zoom),
+                                        EngineScrollArea::ContentLength(height, zoom));
     m_updatingScrollBars = false;
     viewport()->update();
 }
@@ -355,14 +308,7 @@ void CVelkaroView::scrollContentsBy(int dx, int dy)
 {
     if (m_updatingScrollBars)
         return;
-    if (dx != 0) {
-        const QScrollBar* bar = horizontalScrollBar();
-        m_offsetManager.SetScrollOffsetX((bar->maximum() - bar->minimum()) * 0.5 - bar->value());
-    }
-    if (dy != 0) {
-        const QScrollBar* bar = verticalScrollBar();
-        m_offsetManager.SetScrollOffsetY((bar->maximum() - bar->minimum()) * 0.5 - bar->value());
-    }
+    EngineScrollArea::OffsetsFromScrollBars(*this, m_offsetManager, dx, dy);
     viewport()->update();
 }
 

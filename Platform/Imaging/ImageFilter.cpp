@@ -6,6 +6,9 @@
 #include "Platform/Imaging/Codec.h"
 #include "Platform/Imaging/FilterSupport.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
@@ -340,6 +343,29 @@ int32_t Image::OptimalThreshold(int32_t method, const RECT* pBox, const Image* p
     return level;
 }
 
+namespace {
+
+// row[i] = (row[i] + other[i]) / 2, rounded down, for count bytes.
+void AverageBytes(uint8_t* row, const uint8_t* other, int64_t count)
+{
+    int64_t i = 0;
+#if defined(__SSE2__)
+    // The rounded-up average less the bit that rounding added.
+    const __m128i one = _mm_set1_epi8(1);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(other + i));
+        const __m128i up = _mm_avg_epu8(a, b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i),
+                         _mm_sub_epi8(up, _mm_and_si128(_mm_xor_si128(a, b), one)));
+    }
+#endif
+    for (; i < count; ++i)
+        row[i] = uint8_t((row[i] & other[i]) + ((row[i] ^ other[i]) >> 1));
+}
+
+} // namespace
+
 bool Image::Mix(const Image& imgsrc2, ImageOpType op, int32_t lXOffset, int32_t lYOffset, bool bMixAlpha)
 {
     if (!m_dib || !imgsrc2.IsValid())
@@ -350,14 +376,17 @@ bool Image::Mix(const Image& imgsrc2, ImageOpType op, int32_t lXOffset, int32_t 
     const int64_t yEnd = std::min<int64_t>(height, int64_t(imgsrc2.GetHeight()) - lYOffset);
     const bool mixAlpha = bMixAlpha && m_alpha;
     const bool grayDestination = IsGrayScale();
-    // Averaging two grey pictures without selections touches only the bytes.
-    if (op == OpAvg && grayDestination && imgsrc2.IsGrayScale() && !m_selection && !imgsrc2.m_selection &&
-        !mixAlpha) {
-        for (int64_t Y = std::max<int64_t>(0, -lYOffset); Y < yEnd; ++Y) {
-            uint8_t* row = GetBits(uint32_t(Y));
-            const uint8_t* other = imgsrc2.GetBits(uint32_t(Y + lYOffset));
-            for (int64_t X = std::max<int64_t>(0, -lXOffset); X < xEnd; ++X)
-                row[X] = uint8_t((row[X] + other[X + lXOffset]) / 2);
+    // Averaging two grey or two 24-bit pictures without selections touches only the bytes.
+    const int64_t pixelBytes = grayDestination && imgsrc2.IsGrayScale()     ? 1
+                               : GetBpp() == 24 && imgsrc2.GetBpp() == 24 ? 3
+                                                                          : 0;
+    if (op == OpAvg && pixelBytes != 0 && !m_selection && !imgsrc2.m_selection && !mixAlpha) {
+        const int64_t xStart = std::max<int64_t>(0, -lXOffset);
+        const int64_t bytes = (xEnd - xStart) * pixelBytes;
+        for (int64_t Y = std::max<int64_t>(0, -lYOffset); Y < yEnd && bytes > 0; ++Y) {
+            uint8_t* row = GetBits(uint32_t(Y)) + xStart * pixelBytes;
+            const uint8_t* other = imgsrc2.GetBits(uint32_t(Y + lYOffset)) + (xStart + lXOffset) * pixelBytes;
+            AverageBytes(row, other, bytes);
         }
         return true;
     }

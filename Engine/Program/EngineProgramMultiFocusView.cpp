@@ -1,0 +1,7 @@
+#include "Engine/Program/EngineProgramMultiFocusView.h"
+
+CEngineProgramMultiFocusView::CEngineProgramMultiFocusView(QWidget* parent) : CompositionView(parent)
+{
+}
+
+CEngineProgramMultiFocusView::~CEngineProgramMultiFocusView() = default;
