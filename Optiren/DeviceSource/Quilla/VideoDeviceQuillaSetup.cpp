@@ -174,8 +174,9 @@ void CVideoDeviceQuillaSetup::BuildControls()
         text(kBrightnessText));
     row(colourGrid, 3, DialogText(QStringLiteral("Contrast")), slider(kContrastSlider, 0, 2 * kContrastOffset),
         text(kContrastText));
-    row(colourGrid, 4, DialogText(QStringLiteral("Gamma")), slider(kGammaSlider, 20, 180), text(kGammaText));
-    Slider(kGammaSlider)->setTickInterval(1);
+    QSlider* gamma = slider(kGammaSlider, 20, 180);
+    gamma->setTickInterval(1);
+    row(colourGrid, 4, DialogText(QStringLiteral("Gamma")), gamma, text(kGammaText));
     colourGrid->addWidget(button(kColourDefaults, &CVideoDeviceQuillaSetup::OnColourDefaults), 5, 2);
 
     // Kept from the template; it has no function.

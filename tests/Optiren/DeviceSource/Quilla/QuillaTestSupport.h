@@ -30,7 +30,7 @@ namespace QuillaTest {
 
 using OptirenTest::Frame;
 using OptirenTest::Rgb;
-using Setup = CVideoDeviceQuillaSetup;
+using Dialog = CVideoDeviceQuillaSetup;
 
 constexpr wchar_t kSolution[] = L"Tolm";
 constexpr wchar_t kMaker[] = L"Corvane";
@@ -151,13 +151,13 @@ protected:
 // Runs the body on the dialog once SetupDevice shows it, then ends it with OK
 // or Cancel; returns SetupDevice's result. The dialog is ended even when an
 // assertion in the body fails; a dialog that never showed fails the test.
-inline int RunSetup(COptirenManager& manager, const std::function<void(Setup&)>& body, bool accept)
+inline int RunSetup(COptirenManager& manager, const std::function<void(Dialog&)>& body, bool accept)
 {
     QTimer timer;
     timer.setInterval(5);
     bool ran = false;
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        auto* dialog = qobject_cast<Setup*>(QApplication::activeModalWidget());
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog || ran)
             return;
         ran = true;
