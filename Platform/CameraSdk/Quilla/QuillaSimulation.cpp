@@ -58,6 +58,8 @@ struct Bus
 {
     std::mutex mutex;
     std::vector<std::shared_ptr<Camera>> cameras;
+    // Unplugged since the last reset, for the event counts.
+    std::vector<std::shared_ptr<Camera>> unplugged;
     std::map<Toupcam*, std::unique_ptr<Toupcam>> handles;
     std::vector<SdkCall> log;
 };
@@ -332,6 +334,7 @@ void UnplugCamera(Bus& bus, const std::shared_ptr<Camera>& camera)
             handle->wake.notify_all();
     }
     std::erase(bus.cameras, camera);
+    bus.unplugged.push_back(camera);
 }
 
 } // namespace
@@ -342,6 +345,7 @@ void ResetSimulation()
     std::lock_guard lock(bus.mutex);
     for (const auto& camera : std::vector(bus.cameras))
         UnplugCamera(bus, camera);
+    bus.unplugged.clear();
     bus.log.clear();
 }
 
@@ -422,12 +426,9 @@ uint64_t EventsDelivered(const std::wstring& id, unsigned event)
     Bus& bus = TheBus();
     std::lock_guard lock(bus.mutex);
     auto camera = FindCamera(bus, id);
-    if (!camera) {
-        // An unplugged camera is still known to its handles.
-        for (const auto& [key, handle] : bus.handles) {
-            if (handle->camera->description.Id == id)
-                camera = handle->camera;
-        }
+    for (auto gone = bus.unplugged.rbegin(); !camera && gone != bus.unplugged.rend(); ++gone) {
+        if ((*gone)->description.Id == id)
+            camera = *gone;
     }
     if (!camera)
         return 0;

@@ -131,7 +131,8 @@ QUILLA_SDK_API bool SetAutoExposureGoal(const std::wstring& id, unsigned exposur
 QUILLA_SDK_API std::optional<SimulatedSettings> Settings(const std::wstring& id);
 QUILLA_SDK_API bool IsOpen(const std::wstring& id);
 QUILLA_SDK_API bool IsPulling(const std::wstring& id);
-// Callbacks the camera's thread made, per event code, since it was added.
+// Callbacks the camera's threads made, per event code, since it was added
+// (the last camera of that id, also once unplugged).
 QUILLA_SDK_API uint64_t EventsDelivered(const std::wstring& id, unsigned event);
 
 QUILLA_SDK_API std::vector<SdkCall> CallLog();
