@@ -170,18 +170,45 @@ private:
     std::unique_lock<std::mutex> m_lock;
 };
 
+// The range a setting takes on a camera.
+using Range = std::pair<int64_t, int64_t> (*)(const SimulatedCameraDescription&);
+
 template <class Value>
-int32_t Put(const char* name, HToupcam handle, Value value, int64_t minimum, int64_t maximum,
-            Value SimulatedSettings::*field)
+int32_t Put(const char* name, HToupcam handle, Value value, Range range, Value SimulatedSettings::*field)
 {
     Call call(name, {static_cast<int64_t>(value)});
     int32_t result;
     Camera* camera = call.Use(handle, result);
     if (!camera)
         return result;
+    const auto [minimum, maximum] = range(camera->description);
     if (static_cast<int64_t>(value) < minimum || static_cast<int64_t>(value) > maximum)
         return TOUPCAM_E_INVALIDARG;
     camera->settings.*field = value;
+    return TOUPCAM_S_OK;
+}
+
+template <int64_t Minimum, int64_t Maximum>
+std::pair<int64_t, int64_t> Fixed(const SimulatedCameraDescription&)
+{
+    return {Minimum, Maximum};
+}
+
+template <class Value>
+int32_t GetRange(const char* name, HToupcam handle, Value* minimum, Value* maximum, Value* preset,
+                 Value SimulatedCameraDescription::*low, Value SimulatedCameraDescription::*high,
+                 Value SimulatedCameraDescription::*start)
+{
+    Call call(name);
+    int32_t result;
+    Camera* camera = call.Use(handle, result);
+    if (!camera)
+        return result;
+    if (!minimum || !maximum || !preset)
+        return TOUPCAM_E_INVALIDARG;
+    *minimum = camera->description.*low;
+    *maximum = camera->description.*high;
+    *preset = camera->description.*start;
     return TOUPCAM_S_OK;
 }
 
@@ -664,7 +691,7 @@ int32_t Toupcam_get_StillResolution(HToupcam camera, unsigned resolutionIndex, i
 
 int32_t Toupcam_put_Chrome(HToupcam camera, int monochrome)
 {
-    return Put("Toupcam_put_Chrome", camera, monochrome, 0, 1, &SimulatedSettings::Chrome);
+    return Put("Toupcam_put_Chrome", camera, monochrome, &Fixed<0, 1>, &SimulatedSettings::Chrome);
 }
 
 int32_t Toupcam_get_Chrome(HToupcam camera, int* monochrome)
@@ -674,7 +701,7 @@ int32_t Toupcam_get_Chrome(HToupcam camera, int* monochrome)
 
 int32_t Toupcam_put_HFlip(HToupcam camera, int flip)
 {
-    return Put("Toupcam_put_HFlip", camera, flip, 0, 1, &SimulatedSettings::HFlip);
+    return Put("Toupcam_put_HFlip", camera, flip, &Fixed<0, 1>, &SimulatedSettings::HFlip);
 }
 
 int32_t Toupcam_get_HFlip(HToupcam camera, int* flip)
@@ -684,7 +711,7 @@ int32_t Toupcam_get_HFlip(HToupcam camera, int* flip)
 
 int32_t Toupcam_put_VFlip(HToupcam camera, int flip)
 {
-    return Put("Toupcam_put_VFlip", camera, flip, 0, 1, &SimulatedSettings::VFlip);
+    return Put("Toupcam_put_VFlip", camera, flip, &Fixed<0, 1>, &SimulatedSettings::VFlip);
 }
 
 int32_t Toupcam_get_VFlip(HToupcam camera, int* flip)
@@ -694,15 +721,10 @@ int32_t Toupcam_get_VFlip(HToupcam camera, int* flip)
 
 int32_t Toupcam_put_Speed(HToupcam camera, unsigned short speed)
 {
-    Call call("Toupcam_put_Speed", {speed});
-    int32_t result;
-    Camera* found = call.Use(camera, result);
-    if (!found)
-        return result;
-    if (speed > found->description.MaxSpeed)
-        return TOUPCAM_E_INVALIDARG;
-    found->settings.Speed = speed;
-    return TOUPCAM_S_OK;
+    return Put(
+        "Toupcam_put_Speed", camera, speed,
+        [](const SimulatedCameraDescription& d) { return std::pair<int64_t, int64_t>(0, d.MaxSpeed); },
+        &SimulatedSettings::Speed);
 }
 
 int32_t Toupcam_get_Speed(HToupcam camera, unsigned short* speed)
@@ -720,7 +742,7 @@ int32_t Toupcam_get_MaxSpeed(HToupcam camera)
 
 int32_t Toupcam_put_Hue(HToupcam camera, int hue)
 {
-    return Put("Toupcam_put_Hue", camera, hue, -180, 180, &SimulatedSettings::Hue);
+    return Put("Toupcam_put_Hue", camera, hue, &Fixed<-180, 180>, &SimulatedSettings::Hue);
 }
 
 int32_t Toupcam_get_Hue(HToupcam camera, int* hue)
@@ -730,7 +752,7 @@ int32_t Toupcam_get_Hue(HToupcam camera, int* hue)
 
 int32_t Toupcam_put_Saturation(HToupcam camera, int saturation)
 {
-    return Put("Toupcam_put_Saturation", camera, saturation, 0, 255, &SimulatedSettings::Saturation);
+    return Put("Toupcam_put_Saturation", camera, saturation, &Fixed<0, 255>, &SimulatedSettings::Saturation);
 }
 
 int32_t Toupcam_get_Saturation(HToupcam camera, int* saturation)
@@ -740,7 +762,7 @@ int32_t Toupcam_get_Saturation(HToupcam camera, int* saturation)
 
 int32_t Toupcam_put_Brightness(HToupcam camera, int brightness)
 {
-    return Put("Toupcam_put_Brightness", camera, brightness, -64, 64, &SimulatedSettings::Brightness);
+    return Put("Toupcam_put_Brightness", camera, brightness, &Fixed<-64, 64>, &SimulatedSettings::Brightness);
 }
 
 int32_t Toupcam_get_Brightness(HToupcam camera, int* brightness)
@@ -750,7 +772,7 @@ int32_t Toupcam_get_Brightness(HToupcam camera, int* brightness)
 
 int32_t Toupcam_put_Contrast(HToupcam camera, int contrast)
 {
-    return Put("Toupcam_put_Contrast", camera, contrast, -100, 100, &SimulatedSettings::Contrast);
+    return Put("Toupcam_put_Contrast", camera, contrast, &Fixed<-100, 100>, &SimulatedSettings::Contrast);
 }
 
 int32_t Toupcam_get_Contrast(HToupcam camera, int* contrast)
@@ -760,7 +782,7 @@ int32_t Toupcam_get_Contrast(HToupcam camera, int* contrast)
 
 int32_t Toupcam_put_Gamma(HToupcam camera, int gamma)
 {
-    return Put("Toupcam_put_Gamma", camera, gamma, 20, 180, &SimulatedSettings::Gamma);
+    return Put("Toupcam_put_Gamma", camera, gamma, &Fixed<20, 180>, &SimulatedSettings::Gamma);
 }
 
 int32_t Toupcam_get_Gamma(HToupcam camera, int* gamma)
@@ -814,7 +836,7 @@ int32_t Toupcam_AwbOnePush(HToupcam camera, PITOUPCAM_TEMPTINT_CALLBACK callback
 
 int32_t Toupcam_put_AutoExpoEnable(HToupcam camera, int enable)
 {
-    return Put("Toupcam_put_AutoExpoEnable", camera, enable ? 1 : 0, 0, 1, &SimulatedSettings::AutoExposure);
+    return Put("Toupcam_put_AutoExpoEnable", camera, enable ? 1 : 0, &Fixed<0, 1>, &SimulatedSettings::AutoExposure);
 }
 
 int32_t Toupcam_get_AutoExpoEnable(HToupcam camera, int* enable)
@@ -824,20 +846,17 @@ int32_t Toupcam_get_AutoExpoEnable(HToupcam camera, int* enable)
 
 int32_t Toupcam_put_AutoExpoTarget(HToupcam camera, unsigned short target)
 {
-    return Put("Toupcam_put_AutoExpoTarget", camera, target, 16, 235, &SimulatedSettings::AutoExposureTarget);
+    return Put("Toupcam_put_AutoExpoTarget", camera, target, &Fixed<16, 235>, &SimulatedSettings::AutoExposureTarget);
 }
 
 int32_t Toupcam_put_ExpoTime(HToupcam camera, unsigned time)
 {
-    Call call("Toupcam_put_ExpoTime", {time});
-    int32_t result;
-    Camera* found = call.Use(camera, result);
-    if (!found)
-        return result;
-    if (time < found->description.ExposureMinimum || time > found->description.ExposureMaximum)
-        return TOUPCAM_E_INVALIDARG;
-    found->settings.ExposureTime = time;
-    return TOUPCAM_S_OK;
+    return Put(
+        "Toupcam_put_ExpoTime", camera, time,
+        [](const SimulatedCameraDescription& d) {
+            return std::pair<int64_t, int64_t>(d.ExposureMinimum, d.ExposureMaximum);
+        },
+        &SimulatedSettings::ExposureTime);
 }
 
 int32_t Toupcam_get_ExpoTime(HToupcam camera, unsigned* time)
@@ -847,30 +866,17 @@ int32_t Toupcam_get_ExpoTime(HToupcam camera, unsigned* time)
 
 int32_t Toupcam_get_ExpTimeRange(HToupcam camera, unsigned* minimum, unsigned* maximum, unsigned* preset)
 {
-    Call call("Toupcam_get_ExpTimeRange");
-    int32_t result;
-    Camera* found = call.Use(camera, result);
-    if (!found)
-        return result;
-    if (!minimum || !maximum || !preset)
-        return TOUPCAM_E_INVALIDARG;
-    *minimum = found->description.ExposureMinimum;
-    *maximum = found->description.ExposureMaximum;
-    *preset = found->description.ExposurePreset;
-    return TOUPCAM_S_OK;
+    return GetRange("Toupcam_get_ExpTimeRange", camera, minimum, maximum, preset,
+                    &SimulatedCameraDescription::ExposureMinimum, &SimulatedCameraDescription::ExposureMaximum,
+                    &SimulatedCameraDescription::ExposurePreset);
 }
 
 int32_t Toupcam_put_ExpoAGain(HToupcam camera, unsigned short gain)
 {
-    Call call("Toupcam_put_ExpoAGain", {gain});
-    int32_t result;
-    Camera* found = call.Use(camera, result);
-    if (!found)
-        return result;
-    if (gain < found->description.GainMinimum || gain > found->description.GainMaximum)
-        return TOUPCAM_E_INVALIDARG;
-    found->settings.Gain = gain;
-    return TOUPCAM_S_OK;
+    return Put(
+        "Toupcam_put_ExpoAGain", camera, gain,
+        [](const SimulatedCameraDescription& d) { return std::pair<int64_t, int64_t>(d.GainMinimum, d.GainMaximum); },
+        &SimulatedSettings::Gain);
 }
 
 int32_t Toupcam_get_ExpoAGain(HToupcam camera, unsigned short* gain)
@@ -881,30 +887,22 @@ int32_t Toupcam_get_ExpoAGain(HToupcam camera, unsigned short* gain)
 int32_t Toupcam_get_ExpoAGainRange(HToupcam camera, unsigned short* minimum, unsigned short* maximum,
                                    unsigned short* preset)
 {
-    Call call("Toupcam_get_ExpoAGainRange");
-    int32_t result;
-    Camera* found = call.Use(camera, result);
-    if (!found)
-        return result;
-    if (!minimum || !maximum || !preset)
-        return TOUPCAM_E_INVALIDARG;
-    *minimum = found->description.GainMinimum;
-    *maximum = found->description.GainMaximum;
-    *preset = found->description.GainPreset;
-    return TOUPCAM_S_OK;
+    return GetRange("Toupcam_get_ExpoAGainRange", camera, minimum, maximum, preset,
+                    &SimulatedCameraDescription::GainMinimum, &SimulatedCameraDescription::GainMaximum,
+                    &SimulatedCameraDescription::GainPreset);
 }
 
 int32_t Toupcam_put_HZ(HToupcam camera, int frequency)
 {
-    return Put("Toupcam_put_HZ", camera, frequency, 0, 2, &SimulatedSettings::Frequency);
+    return Put("Toupcam_put_HZ", camera, frequency, &Fixed<0, 2>, &SimulatedSettings::Frequency);
 }
 
 int32_t Toupcam_put_Negative(HToupcam camera, int negative)
 {
-    return Put("Toupcam_put_Negative", camera, negative ? 1 : 0, 0, 1, &SimulatedSettings::Negative);
+    return Put("Toupcam_put_Negative", camera, negative ? 1 : 0, &Fixed<0, 1>, &SimulatedSettings::Negative);
 }
 
 int32_t Toupcam_put_VignetEnable(HToupcam camera, int enable)
 {
-    return Put("Toupcam_put_VignetEnable", camera, enable ? 1 : 0, 0, 1, &SimulatedSettings::Vignetting);
+    return Put("Toupcam_put_VignetEnable", camera, enable ? 1 : 0, &Fixed<0, 1>, &SimulatedSettings::Vignetting);
 }
