@@ -123,6 +123,17 @@ TEST_F(QuillaThreadTest, ADisconnectQueuedForADeviceThatIsGoneIsDropped)
     EXPECT_EQ(Boxes(), 0u);
 }
 
+TEST_F(QuillaThreadTest, ADeviceWithoutAManagerClosesTheCameraWithoutAMessage)
+{
+    QuillaSdk::AddCamera(Camera());
+    Quilla device;
+    ASSERT_EQ(device.Open(0, kCameraId, 0), 1);
+    ASSERT_TRUE(QuillaSdk::Unplug(kCameraId));
+    ASSERT_TRUE(ProcessEventsUntil([&] { return device.GetCameraHandle() == nullptr; }));
+    ProcessEventsFor(50ms);
+    EXPECT_EQ(Boxes(), 0u);
+}
+
 TEST_F(QuillaThreadTest, RefreshesRacingTheDialogsCloseAreDropped)
 {
     auto description = Camera();
