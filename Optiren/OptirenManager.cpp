@@ -2,6 +2,7 @@
 
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
+#include "Optiren/DeviceSource/Quilla/VideoDeviceQuilla.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 #include "Optiren/SourceErrorBox.h"
@@ -43,7 +44,7 @@ std::unique_ptr<CVideoDeviceBase> MakeDevice()
 // Sentech ("Marbeck Camera"), Basler USB, WDM, Emulator. A family joins here
 // once it is built.
 constexpr DeviceFactory kFamilies[] = {
-    nullptr,
+    &MakeDevice<CVideoDeviceQuilla>,
     nullptr,
     &MakeDevice<CVideoDeviceBaslerUSB>,
     nullptr,

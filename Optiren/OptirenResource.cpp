@@ -52,6 +52,11 @@ QString Text(std::wstring_view id)
     return QString::fromStdWString(String(id));
 }
 
+QString Picture(const QString& name)
+{
+    return Resources().Picture(name);
+}
+
 } // namespace OptirenResource
 
 ScopedResourceHandle::ScopedResourceHandle(const ScopedResourceModule* module)

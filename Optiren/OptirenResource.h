@@ -34,6 +34,8 @@ OPTIREN_API const ScopedResourceModule* SetCurrentModule(const ScopedResourceMod
 // empty when neither has it.
 OPTIREN_API std::wstring String(std::wstring_view id);
 OPTIREN_API QString Text(std::wstring_view id);
+// The resource path of a picture of the current module, else the built-in one.
+OPTIREN_API QString Picture(const QString& name);
 
 } // namespace OptirenResource
 

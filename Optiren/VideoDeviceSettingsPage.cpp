@@ -1,12 +1,9 @@
 #include "Optiren/VideoDeviceSettingsPage.h"
 
-#include "Optiren/OptirenManagerDummy.h"
 #include "Optiren/SourceErrorBox.h"
 #include "Optiren/VideoDeviceBase.h"
 #include "Platform/Folders/KyFolders.h"
-#include "Platform/Ui/ScopedResourceModule.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,9 +14,6 @@
 #include <system_error>
 
 namespace {
-
-// The longest message text the box shows.
-constexpr size_t kLongestMessage = 2046;
 
 constexpr int kForbiddenNameMessage = 3030;
 constexpr int kEmptyNameMessage = 3031;
@@ -192,12 +186,5 @@ void CVideoDeviceSettingsPage::UpdateButtons()
 
 void CVideoDeviceSettingsPage::ShowMessage(int id)
 {
-    COptirenManagerDummy* manager = m_pDevice ? m_pDevice->GetManager() : nullptr;
-    const ScopedResourceModule* language = manager ? manager->GetResourceInnstance() : nullptr;
-    if (!language)
-        return;
-    std::wstring text = language->String(std::to_wstring(id));
-    if (text.size() > kLongestMessage)
-        text.resize(kLongestMessage);
-    ShowSourceErrorBox(ActiveSourceWindow(), text, QApplication::applicationName().toStdWString());
+    ShowSourceMessage(m_pDevice ? m_pDevice->GetManager() : nullptr, id);
 }
