@@ -2,6 +2,7 @@
 
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
+#include "Optiren/DeviceSource/Sentech/VideoDeviceSentechUSB.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 #include "Optiren/SourceErrorBox.h"
@@ -44,7 +45,7 @@ std::unique_ptr<CVideoDeviceBase> MakeDevice()
 // once it is built.
 constexpr DeviceFactory kFamilies[] = {
     nullptr,
-    nullptr,
+    &MakeDevice<CVideoDeviceSentechUSB>,
     &MakeDevice<CVideoDeviceBaslerUSB>,
     nullptr,
     &MakeDevice<CVideoDeviceEmulator>,
