@@ -4,14 +4,20 @@
 // and then ends it with OK or Cancel.
 
 #include "Optiren/OptirenManager.h"
+#include "Optiren/VideoDeviceSettingsPage.h"
+#include "tests/Support/TestSupport.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QListWidget>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace OptirenTest {
 
@@ -44,6 +50,24 @@ int RunSheet(COptirenManager& manager, const std::function<void(Sheet&)>& body, 
     else
         EXPECT_TRUE(ran) << "the property sheet was not shown";
     return result;
+}
+
+// The texts of the message boxes shown since they were last cleared.
+inline std::vector<std::wstring> MessageTexts()
+{
+    std::vector<std::wstring> texts;
+    for (const auto& box : KyTest::MessageBoxes())
+        texts.push_back(box.text);
+    return texts;
+}
+
+// The configurations a settings page lists.
+inline std::set<QString> ListedNames(CVideoDeviceSettingsPage* page)
+{
+    std::set<QString> names;
+    for (int i = 0; i < page->ConfigurationList()->count(); ++i)
+        names.insert(page->ConfigurationList()->item(i)->text());
+    return names;
 }
 
 } // namespace OptirenTest
