@@ -530,3 +530,75 @@ TEST_F(SentechDevice, AFailingSettingsFileKeepsTheDefaults)
         manager->UnactivateDevice();
     }
 }
+
+TEST_F(SentechDevice, OpenAndTheStateRefreshCallTheCameraInTheirOrder)
+{
+    // The calls made outside the frames, without the function queries.
+    auto userCalls = [](int camera) {
+        std::vector<int> ordinals;
+        for (const SentechSdk::SimulatedCall& call : Cameras().Calls()) {
+            if (call.camera == camera && !call.inTransfer && call.ordinal != 66)
+                ordinals.push_back(call.ordinal);
+        }
+        return ordinals;
+    };
+    struct Case
+    {
+        const char* what;
+        std::set<uint32_t> functions;
+        std::vector<int> open;
+        std::vector<int> refresh;
+    };
+    const std::vector<int> gamma = {78, 78, 78, 78, 78};
+    auto join = [](std::initializer_list<std::vector<int>> parts) {
+        std::vector<int> all;
+        for (const auto& part : parts)
+            all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    const Case cases[] = {
+        {"no functions",
+         {},
+         {1, 28, 26, 84, 95, 101, 17, 145, 28, 164, 5, 6, 7, 3},
+         join({{10, 93, 12, 86, 14, 15, 105, 8, 107, 109, 21, 22, 19, 72, 62}, gamma})},
+        {"every function",
+         {5, 21, 25, 26, 55, 57, 61, 256, 257},
+         {1, 28, 26, 84, 95, 101, 17, 145, 28, 32, 164, 5, 6, 7, 3},
+         join({{10, 93, 133, 12, 86, 14, 100, 15, 105, 8, 42, 107, 109, 113, 115, 111, 121, 21, 22, 19, 72, 62},
+               gamma,
+               {135, 139, 44, 50, 50, 50, 50, 46, 48, 51, 32, 37, 37, 37, 37, 37, 37, 75}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetCameras();
+        SimulatedCameraDescription description = Camera(L"Cam");
+        description.functions = c.functions;
+        description.state.whiteBalanceMode = 0;
+        const int camera = Cameras().AddCamera(description);
+        ASSERT_EQ(Activate(L"Cam"), 1);
+        // No "Default" yet: its load fails and changes nothing.
+        std::vector<int> open = userCalls(camera);
+        std::erase(open, 56);
+        EXPECT_THAT(open, ElementsAreArray(c.open));
+
+        Cameras().ClearCalls();
+        EXPECT_EQ(Device()->RefreshState(), 1);
+        EXPECT_THAT(userCalls(camera), ElementsAreArray(c.refresh));
+        // A white-balance mode the record does not know is manual.
+        EXPECT_EQ(Device()->State().whiteBalanceMode, 1);
+        EXPECT_EQ(Cameras().State(camera).whiteBalanceMode, 1);
+
+        // A failing read ends the refresh there; what was read stays.
+        SimulatedCameraState state = Cameras().State(camera);
+        state.shutter = 4321;
+        state.gain = 99;
+        Cameras().SetState(camera, state);
+        Cameras().FailCalls(camera, 8, 1);
+        Cameras().ClearCalls();
+        EXPECT_EQ(Device()->RefreshState(), 0);
+        EXPECT_EQ(userCalls(camera).back(), 8);
+        EXPECT_EQ(Device()->State().shutter, 4321u);
+        EXPECT_NE(Device()->State().gain, 99);
+        manager->UnactivateDevice();
+    }
+}
