@@ -545,6 +545,16 @@ CSimulatedSentechCameras& SimulatedSentechCameras()
 
 // ---- Camera calls ------------------------------------------------------------
 
+namespace {
+
+// A call the simulated camera answers with success and nothing else.
+int Acknowledge(int ordinal, Handle camera)
+{
+    return TheCameras().Call(ordinal, camera, [](Camera&) { return true; });
+}
+
+} // namespace
+
 Handle OpenNextCamera()
 {
     return TheCameras().OpenNext();
@@ -567,7 +577,7 @@ int StopTransfer(Handle camera)
 
 int RegisterExposureEndCallback(Handle camera, NotifyCallback, void*)
 {
-    return TheCameras().Call(5, camera, [](Camera&) { return true; });
+    return Acknowledge(5, camera);
 }
 
 int RegisterTransferEndCallback(Handle camera, TransferEndCallback callback, void* context)
@@ -581,7 +591,7 @@ int RegisterTransferEndCallback(Handle camera, TransferEndCallback callback, voi
 
 int RegisterRemovalCallback(Handle camera, NotifyCallback, void*)
 {
-    return TheCameras().Call(7, camera, [](Camera&) { return true; });
+    return Acknowledge(7, camera);
 }
 
 int ReadColourArray(Handle camera, uint16_t* colourArray)
@@ -930,32 +940,32 @@ int StepExposure(Handle camera, uint32_t brightness, uint32_t* status)
 
 int CorrectDefectPixels(Handle camera, uint32_t, uint32_t, uint32_t, uint16_t, uint8_t*)
 {
-    return TheCameras().Call(60, camera, [](Camera&) { return true; });
+    return Acknowledge(60, camera);
 }
 
 int CorrectRawOffset(Handle camera, uint8_t*)
 {
-    return TheCameras().Call(23, camera, [](Camera&) { return true; });
+    return Acknowledge(23, camera);
 }
 
 int CorrectRawShading(Handle camera, uint32_t, uint32_t, uint16_t, uint8_t*)
 {
-    return TheCameras().Call(79, camera, [](Camera&) { return true; });
+    return Acknowledge(79, camera);
 }
 
 int PostProcessFrame(Handle camera, uint32_t, uint32_t, uint32_t, uint8_t*)
 {
-    return TheCameras().Call(80, camera, [](Camera&) { return true; });
+    return Acknowledge(80, camera);
 }
 
 int ApplyHueSaturation(Handle camera, uint32_t, uint32_t, uint32_t, uint8_t*)
 {
-    return TheCameras().Call(73, camera, [](Camera&) { return true; });
+    return Acknowledge(73, camera);
 }
 
 int ApplySharpness(Handle camera, uint32_t, uint32_t, uint32_t, uint8_t*)
 {
-    return TheCameras().Call(63, camera, [](Camera&) { return true; });
+    return Acknowledge(63, camera);
 }
 
 } // namespace SentechSdk
