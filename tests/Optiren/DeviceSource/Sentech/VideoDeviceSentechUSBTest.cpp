@@ -470,6 +470,18 @@ TEST_F(SentechDevice, CloseWritesTheDefaultFileBesideTheLibrarysSection)
     ASSERT_TRUE(SentechSdk::WriteGain(Device()->GetHandle(), 77));
     manager->UnactivateDevice();
 
+    // A camera that lost its settings gets them back from "Default".
+    SimulatedCameraState state = Cameras().State(camera);
+    state.gain = 0;
+    Cameras().SetState(camera, state);
+    ASSERT_EQ(Activate(L"Cam"), 1);
+    EXPECT_EQ(Cameras().State(camera).gain, 77);
+    EXPECT_EQ(Device()->GetMirrorMode(), 2);
+    const Frame frame = NextFrame();
+    EXPECT_EQ(frame.At(0, 0), ToRgb(SentechSdk::kQuadrantColours[2]));
+    manager->UnactivateDevice();
+
+    // Read once no camera thread runs (the reader is a child process).
     const QJsonObject ini = ReadIni(SettingsFile("Default"));
     const QJsonObject other = ini["Other-0A2C"].toObject();
     EXPECT_EQ(other["ColorInterpolationMethod"].toString(), "3");
@@ -481,16 +493,6 @@ TEST_F(SentechDevice, CloseWritesTheDefaultFileBesideTheLibrarysSection)
     EXPECT_EQ(trigger["AutoTriggerResolution"].toString(), "0");
     EXPECT_EQ(ini["Transfer-0A2C"].toObject()["Gain"].toString(), "77");
     EXPECT_EQ(ini["Mine"].toObject()["Note"].toString(), "kept");
-
-    // A camera that lost its settings gets them back from "Default".
-    SimulatedCameraState state = Cameras().State(camera);
-    state.gain = 0;
-    Cameras().SetState(camera, state);
-    ASSERT_EQ(Activate(L"Cam"), 1);
-    EXPECT_EQ(Cameras().State(camera).gain, 77);
-    EXPECT_EQ(Device()->GetMirrorMode(), 2);
-    const Frame frame = NextFrame();
-    EXPECT_EQ(frame.At(0, 0), ToRgb(SentechSdk::kQuadrantColours[2]));
 }
 
 TEST_F(SentechDevice, AFailingSettingsFileKeepsTheDefaults)
