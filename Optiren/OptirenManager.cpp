@@ -3,6 +3,7 @@
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
 #include "Optiren/DeviceSource/Quilla/VideoDeviceQuilla.h"
+#include "Optiren/DeviceSource/Sentech/VideoDeviceSentechUSB.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 #include "Optiren/SourceErrorBox.h"
@@ -45,7 +46,7 @@ std::unique_ptr<CVideoDeviceBase> MakeDevice()
 // once it is built.
 constexpr DeviceFactory kFamilies[] = {
     &MakeDevice<CVideoDeviceQuilla>,
-    nullptr,
+    &MakeDevice<CVideoDeviceSentechUSB>,
     &MakeDevice<CVideoDeviceBaslerUSB>,
     nullptr,
     &MakeDevice<CVideoDeviceEmulator>,

@@ -2,7 +2,7 @@
 // What the Basler family's tests share: a manager over a fresh simulated bus
 // (the SDK layer exported by Optiren, so the process has one camera object),
 // activation by serial number, the family's folders, top-row-first frames and
-// a modal property sheet driven from a timer.
+// the modal property sheet.
 
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSBPropertySheet.h"
@@ -11,10 +11,8 @@
 #include "Platform/CameraSdk/BaslerUSB/SimulatedTransportLayer.h"
 #include "Platform/Folders/KyFolders.h"
 #include "tests/Optiren/TestFrames.h"
+#include "tests/Optiren/TestSheets.h"
 #include "tests/Support/TestSupport.h"
-
-#include <QApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -116,36 +114,10 @@ protected:
     std::unique_ptr<COptirenManager> manager;
 };
 
-// Runs the body on the sheet once SetupDevice shows it, then ends the sheet
-// with OK or Cancel; returns SetupDevice's result. The sheet is ended even
-// when an assertion in the body fails. Unless told where to report whether
-// the sheet was shown, a sheet that never showed fails the test.
 inline int RunSheet(COptirenManager& manager, const std::function<void(CVideoDeviceBaslerUSBPropertySheet&)>& body,
                     bool accept, bool* shown = nullptr)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    bool ran = false;
-    QObject::connect(timer, &QTimer::timeout, [&] {
-        auto* sheet = qobject_cast<CVideoDeviceBaslerUSBPropertySheet*>(QApplication::activeModalWidget());
-        if (!sheet || ran)
-            return;
-        ran = true;
-        timer->stop();
-        body(*sheet);
-        if (accept)
-            sheet->accept();
-        else
-            sheet->reject();
-    });
-    timer->start();
-    const int result = manager.SetupDevice(0);
-    delete timer;
-    if (shown)
-        *shown = ran;
-    else
-        EXPECT_TRUE(ran) << "the property sheet was not shown";
-    return result;
+    return OptirenTest::RunSheet<CVideoDeviceBaslerUSBPropertySheet>(manager, body, accept, shown);
 }
 
 } // namespace BaslerTest

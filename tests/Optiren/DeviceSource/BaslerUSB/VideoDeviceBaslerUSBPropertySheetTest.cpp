@@ -48,21 +48,8 @@ QString TextOf(CVideoDevicePropertyPage* page, int id)
     return ControlOf<QLabel>(page, id)->text();
 }
 
-std::vector<std::wstring> MessageTexts()
-{
-    std::vector<std::wstring> texts;
-    for (const auto& box : KyTest::MessageBoxes())
-        texts.push_back(box.text);
-    return texts;
-}
-
-std::set<QString> ListedNames(PageSetting* page)
-{
-    std::set<QString> names;
-    for (int i = 0; i < page->ConfigurationList()->count(); ++i)
-        names.insert(page->ConfigurationList()->item(i)->text());
-    return names;
-}
+using OptirenTest::ListedNames;
+using OptirenTest::MessageTexts;
 
 class BaslerSheetTest : public BaslerTestBase
 {
