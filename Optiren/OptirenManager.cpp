@@ -2,6 +2,7 @@
 
 #include "Optiren/DeviceSource/BaslerUSB/VideoDeviceBaslerUSB.h"
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
+#include "Optiren/DeviceSource/WDM/VideoDeviceWDM.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 #include "Optiren/SourceErrorBox.h"
@@ -46,7 +47,7 @@ constexpr DeviceFactory kFamilies[] = {
     nullptr,
     nullptr,
     &MakeDevice<CVideoDeviceBaslerUSB>,
-    nullptr,
+    &MakeDevice<CVideoDeviceWDM>,
     &MakeDevice<CVideoDeviceEmulator>,
 };
 
