@@ -166,9 +166,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     cv::setNumThreads(1);
-    BenchSupport::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    BenchSupport::RatioReporter::RunAndPrint(true);
     benchmark::Shutdown();
     return 0;
 }

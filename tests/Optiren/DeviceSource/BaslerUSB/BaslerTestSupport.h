@@ -10,6 +10,7 @@
 #include "Platform/CameraSdk/BaslerUSB/BaslerInstantCamera.h"
 #include "Platform/CameraSdk/BaslerUSB/SimulatedTransportLayer.h"
 #include "Platform/Folders/KyFolders.h"
+#include "tests/Optiren/TestDialogs.h"
 #include "tests/Optiren/TestFrames.h"
 #include "tests/Support/TestSupport.h"
 
@@ -123,24 +124,9 @@ protected:
 inline int RunSheet(COptirenManager& manager, const std::function<void(CVideoDeviceBaslerUSBPropertySheet&)>& body,
                     bool accept, bool* shown = nullptr)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
     bool ran = false;
-    QObject::connect(timer, &QTimer::timeout, [&] {
-        auto* sheet = qobject_cast<CVideoDeviceBaslerUSBPropertySheet*>(QApplication::activeModalWidget());
-        if (!sheet || ran)
-            return;
-        ran = true;
-        timer->stop();
-        body(*sheet);
-        if (accept)
-            sheet->accept();
-        else
-            sheet->reject();
-    });
-    timer->start();
-    const int result = manager.SetupDevice(0);
-    delete timer;
+    const int result = OptirenTest::RunModal<CVideoDeviceBaslerUSBPropertySheet>([&] { return manager.SetupDevice(0); },
+                                                                                  body, accept, ran);
     if (shown)
         *shown = ran;
     else

@@ -25,12 +25,6 @@ constexpr char kNode[] = "/dev/video0";
 class WdmSetupTest : public WdmTestBase
 {
 protected:
-    std::wstring AddCamera(const WdmSdk::FakeV4l2DeviceDescription& description)
-    {
-        fake->AddDevice(description);
-        return ById(description.byId);
-    }
-
     template <class Page>
     static Page* OnlyPage(CVideoDevicePropertySheet& sheet)
     {

@@ -25,12 +25,6 @@ constexpr char kNode[] = "/dev/video0";
 class WdmDeviceTest : public WdmTestBase
 {
 protected:
-    std::wstring AddCamera(const WdmSdk::FakeV4l2DeviceDescription& description)
-    {
-        fake->AddDevice(description);
-        return ById(description.byId);
-    }
-
     fs::path ArchiveFile(const std::wstring& id)
     {
         return KyFolders::ToPath(manager->GetAppDataPath()) / KyFolders::ToPath(CVideoDeviceWDM::ArchiveNameOf(id));

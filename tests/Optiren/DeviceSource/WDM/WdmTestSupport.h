@@ -8,6 +8,7 @@
 #include "Optiren/OptirenManager.h"
 #include "Optiren/VideoDevicePropertySheet.h"
 #include "Platform/CameraSdk/WDM/FakeV4l2System.h"
+#include "tests/Optiren/TestDialogs.h"
 #include "tests/Optiren/TestFrames.h"
 #include "tests/Support/TestSupport.h"
 
@@ -15,9 +16,6 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 #include <libswscale/swscale.h>
 }
-
-#include <QApplication>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +155,13 @@ protected:
 
     CVideoDeviceWDM* Device() { return dynamic_cast<CVideoDeviceWDM*>(manager->GetActiveDevice()); }
 
+    // Plugs the device in; returns its id (its by-id link).
+    std::wstring AddCamera(const WdmSdk::FakeV4l2DeviceDescription& description)
+    {
+        fake->AddDevice(description);
+        return ById(description.byId);
+    }
+
     std::vector<std::wstring> MessageTexts()
     {
         std::vector<std::wstring> texts;
@@ -174,25 +179,9 @@ protected:
 inline bool RunSheet(COptirenManager& manager, uint32_t setupId,
                      const std::function<void(CVideoDevicePropertySheet&)>& body, bool accept)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
-    bool ran = false;
-    QObject::connect(timer, &QTimer::timeout, [&] {
-        auto* sheet = qobject_cast<CVideoDevicePropertySheet*>(QApplication::activeModalWidget());
-        if (!sheet || ran)
-            return;
-        ran = true;
-        timer->stop();
-        body(*sheet);
-        if (accept)
-            sheet->accept();
-        else
-            sheet->reject();
-    });
-    timer->start();
-    manager.SetupDevice(setupId);
-    delete timer;
-    return ran;
+    bool shown = false;
+    OptirenTest::RunModal<CVideoDevicePropertySheet>([&] { return manager.SetupDevice(setupId); }, body, accept, shown);
+    return shown;
 }
 
 } // namespace WdmTest
