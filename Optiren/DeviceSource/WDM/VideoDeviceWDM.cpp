@@ -150,6 +150,8 @@ int CVideoDeviceWDM::Open(int, const wchar_t* deviceId, int)
     if (node.empty())
         return 0;
     m_strArchiveName = ArchiveNameOf(id);
+    // Only this device's stored size counts, not one an earlier id left.
+    m_properties.RemoveAll();
     LoadProperties(m_strArchiveName.c_str());
 
     if (id != m_strCurrentId || !m_capture.IsOpen()) {
