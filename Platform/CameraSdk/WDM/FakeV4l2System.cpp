@@ -579,7 +579,8 @@ int CFakeV4l2System::DoIoctl(Device& device, unsigned long request, void* argume
         filled.queued = false;
         filled.delivered = true;
         const size_t used = std::min(frame.bytes.size(), filled.length);
-        std::memcpy(filled.memory.get(), frame.bytes.data(), used);
+        if (used > 0)
+            std::memcpy(filled.memory.get(), frame.bytes.data(), used);
         auto* buffer = static_cast<v4l2_buffer*>(argument);
         buffer->index = index;
         buffer->bytesused = static_cast<uint32_t>(used);
