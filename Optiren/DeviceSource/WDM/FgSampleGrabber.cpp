@@ -9,9 +9,10 @@
 
 bool CFgSampleGrabber::BufferCB(const uint8_t* buffer, size_t length, uint32_t flags)
 {
+    // No reset of the frame event here: the frame buffer is swapped whole, so
+    // a reader woken by the last frame always copies a whole one.
     if (!buffer)
         return false;
-    m_device.m_frameEvent.Reset();
     // The driver marked the frame as damaged.
     if (flags & V4L2_BUF_FLAG_ERROR)
         return false;

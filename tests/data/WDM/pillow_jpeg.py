@@ -1,19 +1,22 @@
-# Makes a JPEG of a deterministic picture with Pillow and decodes it again
-# with Pillow: writes the JPEG and the decoded RGB rows (top row first), and
-# prints {"width": w, "height": h}.
-# Arguments: jpeg-path rgb-path width height
+# Pillow as the independent JPEG codec of the WDM family's tests.
+#   encode jpeg-path width height: writes a JPEG of a deterministic picture.
+#   decode jpeg-path rgb-path: writes Pillow's decode as RGB rows (top row
+#   first).
+# Prints {"width": w, "height": h} of the picture.
 import json
 import sys
 
 from PIL import Image
 
-jpeg_path, rgb_path = sys.argv[1], sys.argv[2]
-width, height = int(sys.argv[3]), int(sys.argv[4])
-picture = Image.new("RGB", (width, height))
-picture.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256) for y in range(height) for x in range(width)])
-picture.save(jpeg_path, "JPEG", quality=90)
-with Image.open(jpeg_path) as decoded:
-    decoded = decoded.convert("RGB")
-    with open(rgb_path, "wb") as out:
-        out.write(decoded.tobytes())
-    print(json.dumps({"width": decoded.width, "height": decoded.height}))
+if sys.argv[1] == "encode":
+    jpeg_path, width, height = sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+    picture = Image.new("RGB", (width, height))
+    picture.putdata([((x * 7 + y) % 256, (y * 5) % 256, (x * y) % 256) for y in range(height) for x in range(width)])
+    picture.save(jpeg_path, "JPEG", quality=90)
+else:
+    jpeg_path, rgb_path = sys.argv[2], sys.argv[3]
+    with Image.open(jpeg_path) as picture:
+        picture = picture.convert("RGB")
+        with open(rgb_path, "wb") as out:
+            out.write(picture.tobytes())
+print(json.dumps({"width": picture.width, "height": picture.height}))

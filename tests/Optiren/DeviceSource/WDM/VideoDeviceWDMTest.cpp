@@ -241,44 +241,40 @@ TEST_F(WdmDeviceTest, UncompressedFramesMatchAnIndependentConversion)
     }
 }
 
+// The JPEG comes from Pillow (tests/data/WDM, made by pillow_jpeg.py), and
+// Pillow decodes it again once the device is closed: a child process started
+// while the capture thread runs would share the address space with it until
+// it executes, which ThreadSanitizer cannot follow.
 TEST_F(WdmDeviceTest, MjpegFramesMatchPillowsDecode)
 {
-    const fs::path folder = KyTest::MakeTemporaryFolder("mjpeg");
-    const fs::path jpeg = folder / "frame.jpg";
-    const fs::path rgb = folder / "frame.rgb";
-    const QJsonObject answer = KyTest::RunPythonOracle(
-        "WDM/pillow_jpeg.py", {QString::fromStdString(jpeg.string()), QString::fromStdString(rgb.string()), "75", "41"},
-        "Pillow");
-    ASSERT_EQ(answer.value("width").toInt(), 75);
+    const fs::path jpeg = KyTest::TestDataDir() / "WDM" / "frame-75x41.jpg";
     const std::string encoded = KyTest::ReadFile(jpeg);
-    const std::string decoded = KyTest::ReadFile(rgb);
-    std::vector<uint8_t> expected;
-    for (size_t i = 0; i + 2 < decoded.size(); i += 3)
-        expected.insert(expected.end(), {uint8_t(decoded[i + 2]), uint8_t(decoded[i + 1]), uint8_t(decoded[i])});
-
     const std::wstring id = AddCamera(Camera(kNode, {{V4L2_PIX_FMT_MJPEG, {{75, 41}}}}));
     fake->SetFrame(kNode, FakeV4l2Frame{std::vector<uint8_t>(encoded.begin(), encoded.end())});
     ASSERT_EQ(Activate(id), 1);
     const auto frame = OptirenTest::GrabFrame(*manager);
+    manager->UnactivateDevice();
     ASSERT_TRUE(frame);
     ASSERT_EQ(frame->width, 75);
     ASSERT_EQ(frame->height, 41);
+
+    const fs::path rgb = KyTest::MakeTemporaryFolder("mjpeg") / "frame.rgb";
+    const QJsonObject answer = KyTest::RunPythonOracle(
+        "WDM/pillow_jpeg.py", {"decode", QString::fromStdString(jpeg.string()), QString::fromStdString(rgb.string())},
+        "Pillow");
+    ASSERT_EQ(answer.value("width").toInt(), 75);
+    const std::string decoded = KyTest::ReadFile(rgb);
+    ASSERT_EQ(decoded.size(), 75u * 41 * 3);
+    std::vector<uint8_t> expected;
+    for (size_t i = 0; i + 2 < decoded.size(); i += 3)
+        expected.insert(expected.end(), {uint8_t(decoded[i + 2]), uint8_t(decoded[i + 1]), uint8_t(decoded[i])});
     EXPECT_LE(LargestDifference(*frame, expected), 1);
 }
 
 TEST_F(WdmDeviceTest, BrokenFramesAreDroppedWithoutAFrameEvent)
 {
-    const fs::path folder = KyTest::MakeTemporaryFolder("broken");
-    KyTest::RunPythonOracle("WDM/pillow_jpeg.py",
-                            {QString::fromStdString((folder / "a.jpg").string()),
-                             QString::fromStdString((folder / "a.rgb").string()), "32", "24"},
-                            "Pillow");
-    KyTest::RunPythonOracle("WDM/pillow_jpeg.py",
-                            {QString::fromStdString((folder / "b.jpg").string()),
-                             QString::fromStdString((folder / "b.rgb").string()), "48", "24"},
-                            "Pillow");
-    const std::string good = KyTest::ReadFile(folder / "a.jpg");
-    const std::string otherSize = KyTest::ReadFile(folder / "b.jpg");
+    const std::string good = KyTest::ReadFile(KyTest::TestDataDir() / "WDM" / "frame-32x24.jpg");
+    const std::string otherSize = KyTest::ReadFile(KyTest::TestDataDir() / "WDM" / "frame-48x24.jpg");
     std::string corrupt = good;
     // Scan data past the headers, garbled with markers.
     for (size_t i = corrupt.size() / 2; i < corrupt.size() / 2 + 40; ++i)
@@ -312,6 +308,16 @@ TEST_F(WdmDeviceTest, BrokenFramesAreDroppedWithoutAFrameEvent)
         EXPECT_EQ(std::count(buffer.begin(), buffer.end(), 0), static_cast<long>(buffer.size())) << c.name;
         manager->UnactivateDevice();
     }
+
+    // The whole JPEG the broken ones were made from comes through, after a
+    // broken one.
+    const std::wstring id = AddCamera(Camera(kNode, {{V4L2_PIX_FMT_MJPEG, {{32, 24}}}}));
+    fake->QueueFrames(kNode, {cases[3].frame});
+    fake->SetFrame(kNode, FakeV4l2Frame{bytes(good)});
+    ASSERT_EQ(Activate(id), 1);
+    const auto frame = OptirenTest::GrabFrame(*manager);
+    ASSERT_TRUE(frame);
+    EXPECT_NE(frame->At(31, 23), (Rgb{0, 0, 0}));
 }
 
 TEST_F(WdmDeviceTest, ALongerFrameFillsTheBufferAndDropsTheRest)
