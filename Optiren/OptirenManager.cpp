@@ -4,6 +4,7 @@
 #include "Optiren/DeviceSource/Emulator/VideoDeviceEmulator.h"
 #include "Optiren/DeviceSource/Quilla/VideoDeviceQuilla.h"
 #include "Optiren/DeviceSource/Sentech/VideoDeviceSentechUSB.h"
+#include "Optiren/DeviceSource/WDM/VideoDeviceWDM.h"
 #include "Optiren/OptirenResource.h"
 #include "Platform/Ui/ScopedResourceModule.h"
 #include "Optiren/SourceErrorBox.h"
@@ -48,7 +49,7 @@ constexpr DeviceFactory kFamilies[] = {
     &MakeDevice<CVideoDeviceQuilla>,
     &MakeDevice<CVideoDeviceSentechUSB>,
     &MakeDevice<CVideoDeviceBaslerUSB>,
-    nullptr,
+    &MakeDevice<CVideoDeviceWDM>,
     &MakeDevice<CVideoDeviceEmulator>,
 };
 

@@ -124,9 +124,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     // One thread on both sides, so the ratio compares the same work.
     cv::setNumThreads(1);
-    BenchSupport::RatioReporter reporter(true);
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    BenchSupport::RatioReporter::RunAndPrint(true);
     benchmark::Shutdown();
     g_fixture.reset();
     return 0;

@@ -50,6 +50,14 @@ public:
         }
     }
 
+    // Runs the benchmarks the command line chose and prints their ratios.
+    static void RunAndPrint(bool processorTime)
+    {
+        RatioReporter reporter(processorTime);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        reporter.PrintRatios();
+    }
+
 private:
     bool m_processorTime;
     std::map<std::string, double> m_times;

@@ -1,16 +1,14 @@
 #pragma once
 // A camera family's modal property sheet, driven the way a user drives it:
-// SetupDevice shows it, a timer runs the test's body on it once it is on top
-// and then ends it with OK or Cancel.
+// SetupDevice shows it, the test's body runs on it once it is on top, and it
+// ends with OK or Cancel.
 
 #include "Optiren/OptirenManager.h"
 #include "Optiren/VideoDeviceSettingsPage.h"
+#include "tests/Optiren/TestDialogs.h"
 #include "tests/Support/TestSupport.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QListWidget>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -27,24 +25,8 @@ namespace OptirenTest {
 template <class Sheet>
 int RunSheet(COptirenManager& manager, const std::function<void(Sheet&)>& body, bool accept, bool* shown = nullptr)
 {
-    auto* timer = new QTimer;
-    timer->setInterval(5);
     bool ran = false;
-    QObject::connect(timer, &QTimer::timeout, [&] {
-        auto* sheet = qobject_cast<Sheet*>(QApplication::activeModalWidget());
-        if (!sheet || ran)
-            return;
-        ran = true;
-        timer->stop();
-        body(*sheet);
-        if (accept)
-            sheet->accept();
-        else
-            sheet->reject();
-    });
-    timer->start();
-    const int result = manager.SetupDevice(0);
-    delete timer;
+    const int result = RunModal<Sheet>([&] { return manager.SetupDevice(0); }, body, accept, ran);
     if (shown)
         *shown = ran;
     else
