@@ -1,15 +1,10 @@
 #include "Engine/Measure/EngineMeasureCombineObjectFlatness.h"
 
-#include "Engine/Draw/ShapeGeometry.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Measure/EngineMeasureTypes.h"
 #include "Engine/Measure/MeasureCombine.h"
 #include "Engine/Measure/ToleranceBand.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <numbers>
 #include <optional>
 #include <stdexcept>
 

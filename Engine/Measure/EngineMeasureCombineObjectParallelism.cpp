@@ -1,17 +1,10 @@
 #include "Engine/Measure/EngineMeasureCombineObjectParallelism.h"
 
-#include "Engine/Draw/ShapeGeometry.h"
-#include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Measure/EngineMeasureTypes.h"
 #include "Engine/Measure/MeasureCombine.h"
 #include "Engine/Measure/ToleranceBand.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <numbers>
 #include <optional>
-#include <stdexcept>
 
 namespace R = EngineMeasureResult;
 
@@ -36,9 +29,7 @@ int CEngineMeasureCombineObjectParallelism::CanCombineObject(std::vector<CEngine
 int CEngineMeasureCombineObjectParallelism::CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
                                                               CEngineMeasureCombineOption& option)
 {
-    if (!MeasureCombine::Begin(*this, *this, *this, option))
-        return 0;
-    const std::optional<LinePair> pair = FitLinePair(sources);
+    const std::optional<LinePair> pair = BeginLinePair(sources, option);
     if (!pair)
         return 0;
     // Signed across the reference: the ends of a line that crosses it lie on

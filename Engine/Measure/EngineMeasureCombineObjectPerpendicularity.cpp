@@ -4,14 +4,9 @@
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Measure/EngineMeasureTypes.h"
 #include "Engine/Measure/MeasureCombine.h"
-#include "Engine/Measure/ToleranceBand.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
 #include <numbers>
 #include <optional>
-#include <stdexcept>
 
 namespace R = EngineMeasureResult;
 
@@ -42,9 +37,7 @@ int CEngineMeasureCombineObjectPerpendicularity::CanCombineObject(std::vector<CE
 int CEngineMeasureCombineObjectPerpendicularity::CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
                                                                    CEngineMeasureCombineOption& option)
 {
-    if (!MeasureCombine::Begin(*this, *this, *this, option))
-        return 0;
-    const std::optional<LinePair> pair = FitLinePair(sources);
+    const std::optional<LinePair> pair = BeginLinePair(sources, option);
     if (!pair)
         return 0;
     const CEngineArithmeticGeometry geometry;

@@ -153,8 +153,11 @@ int CEngineMeasureCombineObjectTolerance::OfferTwoLines(std::vector<CEngineCasti
 }
 
 std::optional<CEngineMeasureCombineObjectTolerance::LinePair>
-CEngineMeasureCombineObjectTolerance::FitLinePair(std::vector<CEngineCastingMeasureObject*>& sources)
+CEngineMeasureCombineObjectTolerance::BeginLinePair(std::vector<CEngineCastingMeasureObject*>& sources,
+                                                    const CEngineMeasureCombineOption& option)
 {
+    if (!MeasureCombine::Begin(*this, *this, *this, option))
+        return std::nullopt;
     if (sources.size() < 2 || sources[0] == nullptr || sources[1] == nullptr)
         throw std::invalid_argument("an orientation tolerance of fewer than two lines");
     const CEngineArithmeticGeometry geometry;

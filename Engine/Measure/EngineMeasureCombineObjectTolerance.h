@@ -84,9 +84,12 @@ protected:
         // The mean of the four fitted ends.
         CKyPoint3D mean;
     };
-    // none when a line fits none or the reference's ends coincide;
-    // std::invalid_argument for fewer than two sources or a missing one.
-    static std::optional<LinePair> FitLinePair(std::vector<CEngineCastingMeasureObject*>& sources);
+    // The first steps of an orientation tolerance: Begin, then the pair.
+    // none when the option is for another kind (nothing changed), a line
+    // fits none or the reference's ends coincide; std::invalid_argument for
+    // fewer than two sources or a missing one.
+    std::optional<LinePair> BeginLinePair(std::vector<CEngineCastingMeasureObject*>& sources,
+                                          const CEngineMeasureCombineOption& option);
     // The points of the first source; std::invalid_argument for none, a
     // missing source or one without points.
     static const CKyPoint3DArray& FirstSourcePoints(std::vector<CEngineCastingMeasureObject*>& sources);
