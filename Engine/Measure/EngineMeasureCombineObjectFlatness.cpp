@@ -39,13 +39,17 @@ int CEngineMeasureCombineObjectFlatness::CalcCombineObject(std::vector<CEngineCa
 {
     if (!MeasureCombine::Begin(*this, *this, *this, option))
         return 0;
-    CKyPoint3DArray points;
+    int count = 0;
     for (CEngineCastingMeasureObject* source : sources) {
         if (source == nullptr || source->GetPointCount() == 0)
             throw std::invalid_argument("a flatness source without points");
+        count += source->GetPointCount();
+    }
+    CKyPoint3DArray points;
+    points.Reserve(count);
+    for (CEngineCastingMeasureObject* source : sources)
         for (const CKyPoint3D& point : *source->GetPoints())
             points.Add(point);
-    }
     const std::optional<double> value = ToleranceBand::PlaneSpread(points);
     CKyPoint3D mean;
     if (!value || !CEngineArithmeticGeometry().GetAveragePoint(points, mean))
