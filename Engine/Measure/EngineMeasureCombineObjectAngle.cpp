@@ -319,13 +319,7 @@ bool CEngineMeasureCombineObjectAngle::CrossingAngle(const CKyPoint3DArray& firs
 
 void CEngineMeasureCombineObjectAngle::SetAngle(double value)
 {
-    MeasureShape::Store(*this, *this, R::kAngle, value, CEngineMeasureValueSet::kRadiusUnturned);
-    // The angle is always listed.
-    CEngineMeasureValueSet stored;
-    if (GetResultValue(R::kAngle, stored)) {
-        stored.SetVisible(1);
-        AddResult(stored);
-    }
+    MC::StoreListed(*this, *this, R::kAngle, value, CEngineMeasureValueSet::kRadiusUnturned);
 }
 
 double CEngineMeasureCombineObjectAngle::Angle() const

@@ -145,8 +145,9 @@ double CEngineMeasureValueSet::ConvertedValue(void* view) const
     CEngineAlignmentData alignment;
     const bool aligned = CurrentAlignment(view, alignment);
 
-    // Z is in micrometres already; only an alignment's origin moves it.
-    if (m_resultType == R::kZ || m_resultType == R::kZDistance) {
+    // Z, and the flatness measured along it, are in micrometres already;
+    // only an alignment's origin moves Z.
+    if (m_resultType == R::kZ || m_resultType == R::kZDistance || m_resultType == R::kFlatness) {
         const double factor =
             CEngineCalibrationManager::GetConvertUnit(1.0, CEngineCalibrationManager::kMicrometre, unit);
         const double origin = m_resultType == R::kZ && aligned ? alignment.GetCenter().z : 0.0;

@@ -1,12 +1,12 @@
 #pragma once
 // CEngineMeasureValueSet: one result of a measurement object: its result type,
 // the raw value as the measurement computed it in image terms (lengths in
-// pixels, areas in square pixels, Z in micrometres, angles in degrees), whether
-// the owner's label lists it, the sense in which an angle was measured, and the
-// draw object that owns it (borrowed). Every reader asks it for the value in the
-// current unit and the view's alignment, or for its text; the stored value is
-// never converted in place. A plain value, copied into and out of the owner's
-// result list.
+// pixels, areas in square pixels, Z and flatness in micrometres, angles in
+// degrees), whether the owner's label lists it, the sense in which an angle
+// was measured, and the draw object that owns it (borrowed). Every reader
+// asks it for the value in the current unit and the view's alignment, or for
+// its text; the stored value is never converted in place. A plain value,
+// copied into and out of the owner's result list.
 
 #include "Engine/EngineExport.h"
 

@@ -159,6 +159,17 @@ int MeasureCombine::CalcThroughPoints(CEngineDrawObjectBase& shape, CEngineMeasu
     return shape.Completion();
 }
 
+void MeasureCombine::StoreListed(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType,
+                                 double value, int radiusType)
+{
+    MeasureShape::Store(shape, measure, resultType, value, radiusType);
+    CEngineMeasureValueSet stored;
+    if (measure.GetResultValue(resultType, stored)) {
+        stored.SetVisible(1);
+        measure.AddResult(stored);
+    }
+}
+
 void MeasureCombine::CompleteDimension(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure,
                                        const CKyPoint3D& anchor)
 {

@@ -102,6 +102,11 @@ public:
                                  CEngineMeasureCombineObjectBase& combine, Sources& sources,
                                  const CEngineMeasureCombineOption& option);
 
+    // Stores one result that the label always lists, whatever the kind's
+    // result properties say.
+    static void StoreListed(CEngineDrawObjectBase& shape, CEngineMeasureObjectBase& measure, int resultType,
+                            double value, int radiusType = CEngineMeasureValueSet::kRadiusCounterClockwise);
+
     // Completion of a kind that draws itself: complete unless a vertex is
     // being moved, the label from the anchor and its text. The object's
     // results are computed before.

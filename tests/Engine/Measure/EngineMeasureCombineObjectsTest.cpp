@@ -10,6 +10,14 @@
 #include "Engine/Measure/EngineMeasureCombineObjectCircle.h"
 #include "Engine/Measure/EngineMeasureCombineObjectDistance.h"
 #include "Engine/Measure/EngineMeasureCombineObjectEllipse.h"
+#include "Engine/Measure/EngineMeasureCombineObjectCircularity.h"
+#include "Engine/Measure/EngineMeasureCombineObjectConcentricity.h"
+#include "Engine/Measure/EngineMeasureCombineObjectFlatness.h"
+#include "Engine/Measure/EngineMeasureCombineObjectIntersectionPoint.h"
+#include "Engine/Measure/EngineMeasureCombineObjectLine.h"
+#include "Engine/Measure/EngineMeasureCombineObjectParallelism.h"
+#include "Engine/Measure/EngineMeasureCombineObjectPerpendicularity.h"
+#include "Engine/Measure/EngineMeasureCombineObjectStraightness.h"
 #include "tests/Engine/Measure/CombineTestSupport.h"
 
 #include <functional>
@@ -61,10 +69,19 @@ const Row kRows[] = {
     {"Circle", 10007, MakeKind<CEngineMeasureCombineObjectCircle>, 0, 0},
     {"Arc", 10008, MakeKind<CEngineMeasureCombineObjectArc>, 0, 0},
     {"Ellipse", 10009, MakeKind<CEngineMeasureCombineObjectEllipse>, 0, 0},
+    {"IntersectionPoint", 10002, MakeKind<CEngineMeasureCombineObjectIntersectionPoint>, 1, 2},
+    {"Line", 10006, MakeKind<CEngineMeasureCombineObjectLine>, 0, 0},
+    {"Straightness", 10010, MakeKind<CEngineMeasureCombineObjectStraightness>, 0, 0},
+    {"Circularity", 10011, MakeKind<CEngineMeasureCombineObjectCircularity>, 0, 0},
+    {"Concentricity", 10012, MakeKind<CEngineMeasureCombineObjectConcentricity>, 0, 0},
+    {"Parallelism", 10013, MakeKind<CEngineMeasureCombineObjectParallelism>, 0, 0},
+    {"Perpendicularity", 10014, MakeKind<CEngineMeasureCombineObjectPerpendicularity>, 0, 0},
+    {"Flatness", 10015, MakeKind<CEngineMeasureCombineObjectFlatness>, 0, 0},
 };
 
-// Sources every kind computes from: points on a circle, or two crossing lines
-// for the angle.
+// Sources every kind computes from: points on a circle; two crossing lines
+// for the angle, the intersection point and the orientation tolerances; a
+// line or circles through those points for the form tolerances.
 struct Selection
 {
     std::vector<std::unique_ptr<CEngineDrawObjectBase>> owned;
@@ -72,9 +89,16 @@ struct Selection
 
     explicit Selection(int type)
     {
-        if (type == 10004) {
+        const std::vector<CKyPoint3D> ring = CombineTest::OnCircle(P(50.0, 40.0), 30.0, 6, 10.0, 50.0);
+        if (type == 10004 || type == 10002 || type == 10013 || type == 10014) {
             owned.push_back(CombineTest::Line(P(0.0, 0.0), P(20.0, 0.0)));
             owned.push_back(CombineTest::Line(P(10.0, -10.0), P(10.0, 10.0)));
+        } else if (type == 10010) {
+            owned.push_back(CombineTest::Through<CEngineMeasureObjectLine>(ring));
+        } else if (type == 10011 || type == 10012) {
+            owned.push_back(CombineTest::Through<CEngineMeasureObjectCircle>(ring));
+            if (type == 10012)
+                owned.push_back(CombineTest::Circle(P(51.0, 40.0), 20.0));
         } else {
             const int count = type == 10003 ? 2 : 6;
             for (const CKyPoint3D& p : CombineTest::OnCircle(P(50.0, 40.0), 30.0, count, 10.0, 50.0))
@@ -156,8 +180,9 @@ TEST_P(CombineKinds, SelectionIsOfferedTheKindAndComputesFromTheOffer)
     EXPECT_EQ(computed.object->GetStatus(), CEngineDrawObjectBase::kStatusComplete);
     EXPECT_GT(computed.object->GetPointCount(), 0);
     EXPECT_GT(computed.measure->GetResultsCounts(), 0);
-    // Every kind but the centre point keeps the option it was computed with.
-    if (row.type != 10001) {
+    // Every kind but the centre and intersection points keeps the option it
+    // was computed with.
+    if (row.type != 10001 && row.type != 10002) {
         EXPECT_EQ(computed.combine->GetCombineOption()->GetType(), row.type);
         EXPECT_EQ(computed.combine->GetCombineOption()->GetOption(), row.variant);
     }
