@@ -79,11 +79,13 @@ TEST(OptirenGrabThreadTest, ConsumerAndProducerAgreeOnEveryFrameWhileTheGeometry
     std::thread consumer([&] { loop.Run(running); });
 
     // The GUI thread keeps asking for the geometry meanwhile, until the grab
-    // loop has been through a few geometry changes. A change stalls the loop up
-    // to one wait for a frame: the producer waits for the manager's lock.
+    // loop has been through a few geometry changes and the queries have had
+    // their turns too (the producer keeps changing the geometry, so however
+    // the threads are scheduled the queries meet changes). A change stalls the
+    // loop up to one wait for a frame: the producer waits for the manager's lock.
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     int queries = 0;
-    while (std::chrono::steady_clock::now() < deadline && loop.formatChanges < 4) {
+    while (std::chrono::steady_clock::now() < deadline && (loop.formatChanges < 4 || queries < 20)) {
         const int width = manager.GetWidth();
         EXPECT_TRUE(width == 0 || width == 5 || width == 37) << width;
         EXPECT_GE(manager.GetBufferSize(), 0);
@@ -97,7 +99,7 @@ TEST(OptirenGrabThreadTest, ConsumerAndProducerAgreeOnEveryFrameWhileTheGeometry
     EXPECT_GT(loop.frames, 0);
     EXPECT_GE(loop.formatChanges, 4);
     EXPECT_EQ(loop.mismatches, 0);
-    EXPECT_GT(queries, 0);
+    EXPECT_GE(queries, 20);
 }
 
 TEST(OptirenGrabThreadTest, ActivationAndDeactivationNeverWaitOnABlockedProducer)
