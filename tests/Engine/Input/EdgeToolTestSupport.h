@@ -1,12 +1,18 @@
 #pragma once
 // Helpers of the edge-tool tests: the process's input properties restored
 // after a test, a host view over a picture with one tool selected and its
-// callback codes recorded, and a tool drawn alone.
+// callback codes recorded (also in live video with a turned camera), and a
+// tool drawn alone.
 
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Input/EngineInputObjectBase.h"
 #include "Engine/Input/EngineInputProperties.h"
+#include "Engine/Measure/EngineCalibrationManager.h"
+#include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Input/InputTestSupport.h"
+
+#include <QTest>
+#include <cmath>
 
 #include <QColor>
 #include <QImage>
@@ -67,6 +73,29 @@ inline QImage DrawAlone(CEngineInputObjectBase& tool, int width = kWidth, int he
     painter.end();
     return target;
 }
+
+// A tool in a host view in live video: the stage at (100, 50) pixels and 12 um
+// high, the camera turned by the angle.
+template <class Tool> struct LiveScene : Scene<Tool>
+{
+    LiveScene(CKyImage* image, double angle)
+        : Scene<Tool>(image), calibration(1.0, CEngineCalibrationManager::kMicrometre, angle)
+    {
+        this->view.input.SetCounterDRO(100, 50, 12, CEngineCalibrationManager::kMicrometre);
+        this->view.input.SetLiveVideoView(1);
+    }
+    ~LiveScene() { this->view.input.SetLiveVideoView(0); }
+
+    // Clicks at tool points (the view's live origin puts the stage at the client centre).
+    void ClickAt(double x, double y)
+    {
+        QTest::mouseClick(&this->view, Qt::LeftButton, {},
+                          QPoint(int(std::lround(InputTest::kClientWidth / 2 + x - 100)),
+                                 int(std::lround(InputTest::kClientHeight / 2 + y - 50))));
+    }
+
+    DrawTest::ScopedCalibration calibration;
+};
 
 inline bool Black(const QColor& c)
 {

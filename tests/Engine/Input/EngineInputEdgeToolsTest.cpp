@@ -142,29 +142,6 @@ TEST(EngineInputEdgeToolsTest, TheLineEdgeFindsNothingOnAUniformAreaOrWithoutAnI
     EXPECT_EQ(fresh->GetPointCount(), 0);
 }
 
-// A tool in a host view in live video: the stage at (100, 50) pixels and 12 um
-// high, the camera turned by the angle.
-template <class Tool> struct LiveScene : Scene<Tool>
-{
-    LiveScene(CKyImage* image, double angle)
-        : Scene<Tool>(image), calibration(1.0, CEngineCalibrationManager::kMicrometre, angle)
-    {
-        this->view.input.SetCounterDRO(100, 50, 12, CEngineCalibrationManager::kMicrometre);
-        this->view.input.SetLiveVideoView(1);
-    }
-    ~LiveScene() { this->view.input.SetLiveVideoView(0); }
-
-    // Clicks at tool points (the view's live origin puts the stage at the client centre).
-    void ClickAt(double x, double y)
-    {
-        QTest::mouseClick(&this->view, Qt::LeftButton, {},
-                          QPoint(int(std::lround(InputTest::kClientWidth / 2 + x - 100)),
-                                 int(std::lround(InputTest::kClientHeight / 2 + y - 50))));
-    }
-
-    DrawTest::ScopedCalibration calibration;
-};
-
 TEST(EngineInputEdgeToolsTest, InLiveVideoTheSearchReadsTheTurnedImageAndGivesTheStageHeight)
 {
     // A vertical edge at x = 130.3 of the image; the camera turned 30 degrees.
