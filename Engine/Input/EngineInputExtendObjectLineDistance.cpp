@@ -91,6 +91,14 @@ void CEngineInputExtendObjectLineDistance::OnRButtonDown(uint32_t, CKyPoint3D&, 
     FindEdge();
 }
 
+std::vector<double> CEngineInputExtendObjectLineDistance::RoughOffsets(int weight)
+{
+    std::vector<double> offsets;
+    for (int i = 0; i < weight; ++i)
+        offsets.push_back(i < weight / 2.0 ? i : -(weight - i));
+    return offsets;
+}
+
 int CEngineInputExtendObjectLineDistance::CanFindEdge() const
 {
     return GetPointCount() >= kGuidePoints ? 1 : 0;
@@ -151,8 +159,7 @@ void CEngineInputExtendObjectLineDistance::FindEdge()
     const EdgeToolMechanics::ScanSearch search(m_image);
     std::vector<double> distances;
     bool uneven = false;
-    for (int i = 0; i < weight; ++i) {
-        const double offset = i < weight / 2.0 ? i : -(weight - i);
+    for (const double offset : RoughOffsets(weight)) {
         const CKyPoint3D from = Offset(start, normal, offset);
         CKyPoint3D found;
         if (!search(from, Offset(end, normal, offset), EdgeToolMechanics::EdgeChoice::First, settings, found))

@@ -11,6 +11,8 @@
 
 #include "Engine/Input/EngineInputEdgeFitToolBase.h"
 
+#include <vector>
+
 class ENGINE_API CEngineInputExtendObjectLineDistance : public CEngineInputEdgeFitToolBase
 {
 public:
@@ -41,6 +43,10 @@ public:
 
     CKyPoint3DArray* GetDetectedLine1() { return &m_line1; }
     CKyPoint3DArray* GetDetectedLine2() { return &m_line2; }
+    // The offsets of the rough scans across the guide, in scan order: 0, 1,
+    // ... up to below weight / 2, then -(weight - i) (weight 20: 0 ... 9,
+    // -10 ... -1).
+    static std::vector<double> RoughOffsets(int weight);
     // The ends of the last computed distance (drawn; for the tests).
     const CKyPoint3DArray& DistanceSegment() const { return m_segment; }
 
