@@ -185,6 +185,33 @@ TEST(EngineInputContourTest, GreyLevelsAtTheToleranceBelongToTheRegion)
     EXPECT_TRUE(Traced(image, {3, 50}, -1).empty());
 }
 
+TEST(EngineInputContourTest, InLiveVideoTheOutlineIsMappedBackToToolPoints)
+{
+    cv::Mat grey(kHeight, kWidth, CV_8UC1, cv::Scalar(200));
+    cv::circle(grey, {100, 90}, 30, cv::Scalar(100), cv::FILLED);
+    CKyImage image = ImageOf(grey, 8);
+    LiveScene<Tool> scene(&image, 25.0);
+    // Image pixel (100, 90) under the click: the stage (100, 50) sits at the
+    // picture's centre (120, 100).
+    scene.ClickAt(80, 40);
+    scene.tool.FindEdge();
+    const CKyPoint3DArray& points = *scene.tool.GetDetectedPoints();
+    const PixelSet expected = OpenCvOutline(grey, {100, 90}, 10);
+    ASSERT_GT(points.GetCount(), 100);
+    const EdgeToolMechanics::ImageMapping mapping(scene.tool, image);
+    PixelSet mapped;
+    for (int i = 0; i < points.GetCount(); ++i) {
+        const CKyPoint3D p = mapping.ToImage(points[i]);
+        ASSERT_NEAR(p.x, std::round(p.x), 1e-6);
+        ASSERT_NEAR(p.y, std::round(p.y), 1e-6);
+        mapped.insert({int(std::lround(p.x)), int(std::lround(p.y))});
+    }
+    EXPECT_EQ(mapped, expected);
+    // The tool points themselves are turned: they are not the image pixels.
+    EXPECT_GT(std::fabs(points[0].x - std::round(points[0].x)) + std::fabs(points[0].y - std::round(points[0].y)),
+              1e-3);
+}
+
 TEST(EngineInputContourTest, SearchesThatFindNothingLeaveBothListsEmpty)
 {
     cv::Mat grey(kHeight, kWidth, CV_8UC1, cv::Scalar(200));
