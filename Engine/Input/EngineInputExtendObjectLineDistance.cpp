@@ -83,12 +83,7 @@ void CEngineInputExtendObjectLineDistance::OnLButtonDown(uint32_t, CKyPoint3D& p
 
 void CEngineInputExtendObjectLineDistance::OnRButtonDown(uint32_t, CKyPoint3D&, double)
 {
-    m_detected.RemoveAll();
-    m_outliers.RemoveAll();
-    if (GetPointCount() < kGuidePoints)
-        return;
-    CallInputDataUpdate(kCodeSearching);
-    FindEdge();
+    StartSearch(kGuidePoints, [this] { FindEdge(); });
 }
 
 std::vector<double> CEngineInputExtendObjectLineDistance::RoughOffsets(int weight)
