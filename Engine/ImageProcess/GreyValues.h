@@ -56,6 +56,15 @@ public:
         }
     }
 
+    // For an 8-bit picture with a full palette, the stored row y of palette
+    // indices (a reader may table its own answer per index); else null.
+    const uint8_t* IndexRow(int y) const
+    {
+        return m_kind == Kind::Indexed || m_kind == Kind::Tabled ? Row(y) : nullptr;
+    }
+    // The grey value of a palette index (IndexRow pictures only).
+    int IndexGrey(uint8_t index) const { return Entry(index); }
+
     // The pixels (x, y), (x + 1, y), (x, y - 1) and (x + 1, y - 1), all inside.
     void Quad(int x, int y, double& g00, double& g10, double& g01, double& g11) const
     {

@@ -165,7 +165,8 @@ bool ScanSearch::operator()(const CKyPoint3D& start, const CKyPoint3D& end, Edge
 
 // --- scans across bands and rings ---------------------------------------------
 
-std::vector<Scan> BandScans(const CKyPoint3D& a, const CKyPoint3D& b, double halfWidth, const CKyImage& image)
+std::vector<Scan> BandScans(const CKyPoint3D& a, const CKyPoint3D& b, double halfWidth, const CKyImage& image,
+                            int every)
 {
     std::vector<Scan> scans;
     const KyGeometry::LineRaster raster(a, b);
@@ -194,10 +195,10 @@ std::vector<Scan> BandScans(const CKyPoint3D& a, const CKyPoint3D& b, double hal
             return (p.x - a.x) * ux + (p.y - a.y) * uy;
         },
         low, std::nextafter(high, HUGE_VAL));
-    // Every third raster point of the whole line.
-    const int64_t first = (run.first + 2) / 3 * 3;
+    // Every every-th raster point of the whole line.
+    const int64_t first = (run.first + every - 1) / every * every;
     raster.Walk({first, run.second}, [&](int64_t index, int64_t x, int64_t y) {
-        if (index % 3 != 0)
+        if (index % every != 0)
             return;
         const CKyPoint3D p(static_cast<double>(x), static_cast<double>(y), 0.0);
         scans.push_back({p, Along(p, theta + 90.0, halfWidth), Along(p, theta + 270.0, halfWidth)});

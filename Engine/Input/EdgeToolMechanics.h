@@ -147,12 +147,12 @@ struct Scan
 };
 
 // Across the band whose centre line runs from a to b (image points): at every
-// third raster point of that line (indices 0, 3, 6, ...), a scan of half
-// length halfWidth at right angles to it, from the left of the direction a to b
-// (on screen) to its right. Only the scans that can reach the image are given,
-// in raster order.
+// `every`-th raster point of that line (indices 0, 3, 6, ... by default), a
+// scan of half length halfWidth at right angles to it, from the left of the
+// direction a to b (on screen) to its right. Only the scans that can reach the
+// image are given, in raster order.
 ENGINE_API std::vector<Scan> BandScans(const CKyPoint3D& a, const CKyPoint3D& b, double halfWidth,
-                                       const CKyImage& image);
+                                       const CKyImage& image, int every = 3);
 
 enum class RingSide
 {

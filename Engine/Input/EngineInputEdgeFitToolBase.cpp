@@ -28,12 +28,13 @@ void CEngineInputEdgeFitToolBase::StartSearch(int needed, const std::function<vo
 
 void CEngineInputEdgeFitToolBase::SearchScans(const std::vector<EdgeToolMechanics::Scan>& scans,
                                               const EdgeToolMechanics::ImageMapping& mapping,
-                                              const EdgeToolMechanics::EdgeSettings& settings)
+                                              const EdgeToolMechanics::EdgeSettings& settings,
+                                              EdgeToolMechanics::EdgeChoice choice)
 {
     const EdgeToolMechanics::ScanSearch search(m_image);
     for (const EdgeToolMechanics::Scan& scan : scans) {
         CKyPoint3D found;
-        if (search(scan.start, scan.end, EdgeToolMechanics::EdgeChoice::Strongest, settings, found))
+        if (search(scan.start, scan.end, choice, settings, found))
             m_detected.Add(mapping.ToTool(found));
     }
 }

@@ -30,11 +30,13 @@ protected:
     // FindEdge: both lists empty; with at least needed points held, the
     // callback with code 1, then the search on the caller's thread.
     void StartSearch(int needed, const std::function<void()>& search);
-    // The scans' edges, mapped back to tool coordinates (x and y), appended
-    // to the detected points in scan order.
+    // The scans' edges (the strongest of each, or the first met), mapped
+    // back to tool coordinates (x and y), appended to the detected points in
+    // scan order.
     void SearchScans(const std::vector<EdgeToolMechanics::Scan>& scans,
                      const EdgeToolMechanics::ImageMapping& mapping,
-                     const EdgeToolMechanics::EdgeSettings& settings);
+                     const EdgeToolMechanics::EdgeSettings& settings,
+                     EdgeToolMechanics::EdgeChoice choice = EdgeToolMechanics::EdgeChoice::Strongest);
     // After the scans: the distances of the fitted shape, or an empty list
     // when it cannot be fitted; then the outlier step with k.
     void SeparateOutliers(bool (*distancesOf)(const CKyPoint3DArray&, std::vector<double>&), int k);

@@ -1,6 +1,9 @@
 #include "Engine/Input/EngineInputEdgeToolBase.h"
 
+#include "Engine/Draw/ShapePainting.h"
 #include "Engine/Input/InputApplication.h"
+
+#include <cmath>
 
 CEngineInputEdgeToolBase::~CEngineInputEdgeToolBase() = default;
 
@@ -22,4 +25,13 @@ void CEngineInputEdgeToolBase::PlaceClick(const CKyPoint3D& received, int heldMo
 void CEngineInputEdgeToolBase::ShowArrowCursor()
 {
     InputApplication().SetCursor(kArrowCursor);
+}
+
+void CEngineInputEdgeToolBase::DrawArrowLine(QPainter& painter, const QPointF& from, const QPointF& to,
+                                             const D3DCOLORVALUE& colour)
+{
+    ShapePainting::Stroke(painter, ShapePainting::Segment(from, to), colour, 1.0);
+    const QPointF direction = to - from;
+    const double degrees = std::atan2(direction.y(), direction.x()) * 180.0 / M_PI;
+    ShapePainting::Fill(painter, ShapePainting::Arrowhead(to, degrees), colour);
 }

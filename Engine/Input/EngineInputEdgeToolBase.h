@@ -45,6 +45,10 @@ protected:
     void PlaceClick(const CKyPoint3D& received, int heldMost);
     // Sets the application manager's cursor kind to the arrow.
     static void ShowArrowCursor();
+    // A segment, stroke width 1, with the filled arrowhead on its second end
+    // pointing away from the first.
+    static void DrawArrowLine(QPainter& painter, const QPointF& from, const QPointF& to,
+                              const D3DCOLORVALUE& colour);
 
     EdgeToolMechanics::ImageMapping MappingFor(const CKyImage& image) { return {*this, image}; }
     EdgeToolMechanics::ScreenMapping ScreenFor(double zoom, const CKyPoint3D& origin, double angle)

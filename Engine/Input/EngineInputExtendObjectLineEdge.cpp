@@ -9,7 +9,6 @@
 namespace {
 
 constexpr int kLinePoints = 2;
-constexpr double kLineWidth = 1.0;
 // Half the length of the found point's cross, in target pixels.
 constexpr double kCrossHalf = 6.0;
 
@@ -93,10 +92,7 @@ void CEngineInputExtendObjectLineEdge::Draw(QPainter& painter, double zoom, CKyP
     const std::vector<QPointF> ends = screen.WithCursor(m_points, m_movingPoint, kLinePoints);
     const CEngineInputProperties& properties = EdgeToolMechanics::Properties();
     const D3DCOLORVALUE colour = properties.GetLineEdgeLineColor();
-    ShapePainting::Stroke(painter, ShapePainting::Segment(ends[0], ends[1]), colour, kLineWidth);
-    const QPointF direction = ends[1] - ends[0];
-    const double degrees = std::atan2(direction.y(), direction.x()) * 180.0 / M_PI;
-    ShapePainting::Fill(painter, ShapePainting::Arrowhead(ends[1], degrees), colour);
+    DrawArrowLine(painter, ends[0], ends[1], colour);
     if (m_detected == 0)
         return;
     CKyPoint3DArray found;

@@ -5,6 +5,7 @@
 
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Input/EngineInputObjectBox.h"
+#include "tests/Engine/Input/EdgeToolTestSupport.h"
 #include "tests/Engine/Input/InputTestSupport.h"
 
 #include <QApplication>
@@ -317,12 +318,7 @@ TEST(EngineInputObjectBoxTest, APressWithoutTwoPointsIsRefused)
 
 QImage DrawAlone(Box& box, int width = 200, int height = 150)
 {
-    QImage target(width, height, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::black);
-    QPainter painter(&target);
-    box.Draw(painter, 1.0, CKyPoint3D(), 0.0, 0);
-    painter.end();
-    return target;
+    return EdgeToolTest::DrawAlone(box, width, height);
 }
 
 TEST(EngineInputObjectBoxTest, TheDrawingShadesOutsideTheFrameAndShowsTheGrabbedHandleAndTheDrawnRectangle)
