@@ -6,6 +6,8 @@
 #include "Engine/Draw/EngineOffsetManager.h"
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
+#include "Engine/Draw/FrameScaler.h"
+#include "Engine/Draw/FrameWorkers.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -78,6 +80,43 @@ void BM_UploadFrame(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frame.size()));
 }
 
+// The conversion alone, 24-bit bottom-up, its rows shared over range(0)
+// workers besides the calling thread.
+void BM_ConvertFrame(benchmark::State& state)
+{
+    const std::vector<unsigned char>& frame = Frame();
+    FrameWorkers workers(static_cast<int>(state.range(0)));
+    FrameConverter::Options options;
+    options.workers = &workers;
+    QImage target;
+    for (auto _ : state) {
+        if (!FrameConverter::Convert(kFrameWidth, kFrameHeight, FrameConverter::SourceFormat::Bgr24, frame.data(),
+                                     FrameConverter::RowStride(kFrameWidth, 24), true, target, options))
+            state.SkipWithError("conversion failed");
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = workers.Threads() + 1;
+}
+
+// The frame scaled to half its size (the paint at zoom 0.5 without the
+// painter), its rows shared over range(0) workers besides the calling thread.
+void BM_ScaleFrameToHalf(benchmark::State& state)
+{
+    const std::vector<unsigned char>& frame = Frame();
+    QImage converted;
+    FrameConverter::Convert(kFrameWidth, kFrameHeight, FrameConverter::SourceFormat::Bgr24, frame.data(),
+                            FrameConverter::RowStride(kFrameWidth, 24), true, converted);
+    QImage target(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
+    FrameWorkers workers(static_cast<int>(state.range(0)));
+    const QRectF destination((kViewWidth - kFrameWidth / 2.0) / 2.0, (kViewHeight - kFrameHeight / 2.0) / 2.0,
+                             kFrameWidth / 2.0, kFrameHeight / 2.0);
+    for (auto _ : state) {
+        FrameScaler::DrawOpaque(converted, target, destination, &workers);
+        benchmark::ClobberMemory();
+    }
+    state.counters["threads"] = workers.Threads() + 1;
+}
+
 void BM_RenderFrame(benchmark::State& state)
 {
     View view;
@@ -94,6 +133,8 @@ void BM_RenderFrame(benchmark::State& state)
 
 BENCHMARK(BM_CopyFrameBytes)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_UploadFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConvertFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScaleFrameToHalf)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
