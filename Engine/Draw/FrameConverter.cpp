@@ -24,6 +24,8 @@ constexpr uint32_t kOpaque = 0xFF000000u;
 constexpr uintptr_t kStreamAlignment = 32;
 
 using RowFunction = void (*)(const unsigned char* source, uint32_t* target, int width);
+// A vector row converts the pixels its whole steps cover and returns how many.
+using VectorFunction = int (*)(const unsigned char* source, uint32_t* target, int width);
 
 uint32_t LoadWord(const unsigned char* bytes)
 {
@@ -95,7 +97,9 @@ RowFunction PlainRow(FrameConverter::SourceFormat format)
 // The vector rows. Each converts what whole steps cover and leaves the rest of
 // the row to the plain loop, so no load reads past the row's last pixel.
 // Streamed rows need a target aligned to kStreamAlignment; their stores pass
-// the cache and are ordered by the fence at the end of a conversion.
+// the cache and are ordered by the fence at the end of a conversion. The plain
+// pixels of a streamed row pass the cache too: a cached store to a line that
+// streamed stores are filling costs more than the whole line.
 
 #define KY_SSSE3 __attribute__((target("ssse3")))
 #define KY_AVX2 __attribute__((target("avx2")))
@@ -170,7 +174,7 @@ KY_AVX2 inline __m256i Premultiply16(__m256i channels)
 
 // Sixteen grey values, a quarter of them spread to B G R 255 by each shuffle.
 template <bool Stream>
-KY_SSSE3 void ConvertGreyRowSsse3(const unsigned char* source, uint32_t* target, int width)
+KY_SSSE3 int ConvertGreyRowSsse3(const unsigned char* source, uint32_t* target, int width)
 {
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(kOpaque));
     const __m128i spread[4] = {
@@ -185,11 +189,11 @@ KY_SSSE3 void ConvertGreyRowSsse3(const unsigned char* source, uint32_t* target,
         for (int quarter = 0; quarter < 4; ++quarter)
             Store4<Stream>(target + x + 4 * quarter, _mm_or_si128(_mm_shuffle_epi8(grey, spread[quarter]), opaque));
     }
-    ConvertGreyRow(source + x, target + x, width - x);
+    return x;
 }
 
 template <bool Stream>
-KY_SSSE3 void ConvertBgr555RowSsse3(const unsigned char* source, uint32_t* target, int width)
+KY_SSSE3 int ConvertBgr555RowSsse3(const unsigned char* source, uint32_t* target, int width)
 {
     int x = 0;
     for (; x + 8 <= width; x += 8) {
@@ -198,7 +202,7 @@ KY_SSSE3 void ConvertBgr555RowSsse3(const unsigned char* source, uint32_t* targe
         Store4<Stream>(target + x, _mm_unpacklo_epi16(blueGreen, redAlpha));
         Store4<Stream>(target + x + 4, _mm_unpackhi_epi16(blueGreen, redAlpha));
     }
-    ConvertBgr555Row(source + 2 * x, target + x, width - x);
+    return x;
 }
 
 // Four B G R triples to four B G R A words with one shuffle. A load takes
@@ -211,16 +215,16 @@ KY_SSSE3 inline __m128i SpreadBgr24(const unsigned char* source)
 }
 
 template <bool Stream>
-KY_SSSE3 void ConvertBgr24RowSsse3(const unsigned char* source, uint32_t* target, int width)
+KY_SSSE3 int ConvertBgr24RowSsse3(const unsigned char* source, uint32_t* target, int width)
 {
     int x = 0;
     for (; x + 6 <= width; x += 4)
         Store4<Stream>(target + x, SpreadBgr24(source + 3 * static_cast<int64_t>(x)));
-    ConvertBgr24Row(source + 3 * static_cast<int64_t>(x), target + x, width - x);
+    return x;
 }
 
 template <bool Stream>
-KY_SSSE3 void ConvertBgra32RowSsse3(const unsigned char* source, uint32_t* target, int width)
+KY_SSSE3 int ConvertBgra32RowSsse3(const unsigned char* source, uint32_t* target, int width)
 {
     const __m128i zero = _mm_setzero_si128();
     const __m128i alphaMask = _mm_set1_epi32(static_cast<int>(kOpaque));
@@ -232,11 +236,11 @@ KY_SSSE3 void ConvertBgra32RowSsse3(const unsigned char* source, uint32_t* targe
         const __m128i colours = _mm_andnot_si128(alphaMask, _mm_packus_epi16(low, high));
         Store4<Stream>(target + x, _mm_or_si128(colours, _mm_and_si128(pixels, alphaMask)));
     }
-    ConvertBgra32Row(source + 4 * x, target + x, width - x);
+    return x;
 }
 
 template <bool Stream>
-KY_AVX2 void ConvertGreyRowAvx2(const unsigned char* source, uint32_t* target, int width)
+KY_AVX2 int ConvertGreyRowAvx2(const unsigned char* source, uint32_t* target, int width)
 {
     const __m256i opaque = _mm256_set1_epi32(static_cast<int>(kOpaque));
     // Each value sits in the low byte of its word; copy it to the next two.
@@ -248,11 +252,11 @@ KY_AVX2 void ConvertGreyRowAvx2(const unsigned char* source, uint32_t* target, i
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + x)));
         Store8<Stream>(target + x, _mm256_or_si256(_mm256_shuffle_epi8(words, spread), opaque));
     }
-    ConvertGreyRow(source + x, target + x, width - x);
+    return x;
 }
 
 template <bool Stream>
-KY_AVX2 void ConvertBgr555RowAvx2(const unsigned char* source, uint32_t* target, int width)
+KY_AVX2 int ConvertBgr555RowAvx2(const unsigned char* source, uint32_t* target, int width)
 {
     int x = 0;
     for (; x + 16 <= width; x += 16) {
@@ -264,14 +268,14 @@ KY_AVX2 void ConvertBgr555RowAvx2(const unsigned char* source, uint32_t* target,
         Store8<Stream>(target + x, _mm256_permute2x128_si256(low, high, 0x20));
         Store8<Stream>(target + x + 8, _mm256_permute2x128_si256(low, high, 0x31));
     }
-    ConvertBgr555RowSsse3<Stream>(source + 2 * x, target + x, width - x);
+    return x + ConvertBgr555RowSsse3<Stream>(source + 2 * x, target + x, width - x);
 }
 
 // Eight triples from two overlapping sixteen-byte loads; the second reads four
 // bytes past the eighth triple, so the loop stops early and leaves the rest to
 // the four-pixel loop.
 template <bool Stream>
-KY_AVX2 void ConvertBgr24RowAvx2(const unsigned char* source, uint32_t* target, int width)
+KY_AVX2 int ConvertBgr24RowAvx2(const unsigned char* source, uint32_t* target, int width)
 {
     const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, 0, 1, 2, -1, 3, 4,
                                             5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
@@ -284,11 +288,11 @@ KY_AVX2 void ConvertBgr24RowAvx2(const unsigned char* source, uint32_t* target, 
         const __m256i bgr = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
         Store8<Stream>(target + x, _mm256_or_si256(_mm256_shuffle_epi8(bgr, spread), opaque));
     }
-    ConvertBgr24RowSsse3<Stream>(source + 3 * static_cast<int64_t>(x), target + x, width - x);
+    return x + ConvertBgr24RowSsse3<Stream>(source + 3 * static_cast<int64_t>(x), target + x, width - x);
 }
 
 template <bool Stream>
-KY_AVX2 void ConvertBgra32RowAvx2(const unsigned char* source, uint32_t* target, int width)
+KY_AVX2 int ConvertBgra32RowAvx2(const unsigned char* source, uint32_t* target, int width)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i alphaMask = _mm256_set1_epi32(static_cast<int>(kOpaque));
@@ -301,11 +305,11 @@ KY_AVX2 void ConvertBgra32RowAvx2(const unsigned char* source, uint32_t* target,
         const __m256i colours = _mm256_andnot_si256(alphaMask, _mm256_packus_epi16(low, high));
         Store8<Stream>(target + x, _mm256_or_si256(colours, _mm256_and_si256(pixels, alphaMask)));
     }
-    ConvertBgra32RowSsse3<Stream>(source + 4 * x, target + x, width - x);
+    return x + ConvertBgra32RowSsse3<Stream>(source + 4 * x, target + x, width - x);
 }
 
 template <bool Stream>
-RowFunction VectorRow(FrameConverter::SourceFormat format, FrameConverter::Instructions instructions)
+VectorFunction VectorRow(FrameConverter::SourceFormat format, FrameConverter::Instructions instructions)
 {
     const bool avx2 = instructions == FrameConverter::Instructions::Avx2;
     switch (format) {
@@ -333,20 +337,23 @@ const FrameConverter::Instructions kBestInstructions = [] {
 const FrameConverter::Instructions kBestInstructions = FrameConverter::Instructions::Plain;
 #endif
 
-// The row loop of a conversion, and whether its stores pass the cache.
+// The row loops of a conversion, and whether its stores pass the cache.
 struct RowPlan
 {
     RowFunction plain;
-    RowFunction row;
+    // None: the plain loop converts whole rows.
+    VectorFunction vector = nullptr;
     bool streamed = false;
+    int64_t bytesPerPixel = 1;
 };
 
 RowPlan PlanRows(FrameConverter::SourceFormat format, FrameConverter::Instructions instructions, bool stream)
 {
-    RowPlan plan{PlainRow(format), PlainRow(format)};
+    RowPlan plan{PlainRow(format)};
+    plan.bytesPerPixel = FrameConverter::BytesPerPixel(format);
 #ifdef KY_FRAME_CONVERTER_X86
     if (instructions != FrameConverter::Instructions::Plain) {
-        plan.row = stream ? VectorRow<true>(format, instructions) : VectorRow<false>(format, instructions);
+        plan.vector = stream ? VectorRow<true>(format, instructions) : VectorRow<false>(format, instructions);
         plan.streamed = stream;
     }
 #else
@@ -362,6 +369,41 @@ int PixelsToAlignment(const uint32_t* target, int width)
     const uintptr_t misalignment = reinterpret_cast<uintptr_t>(target) % kStreamAlignment;
     const auto pixels = static_cast<int>((kStreamAlignment - misalignment) % kStreamAlignment / sizeof(uint32_t));
     return std::min(pixels, width);
+}
+
+// The few pixels before and after a row's vector steps. In a streamed row they
+// are converted into a small buffer and stored one word at a time past the cache.
+void ConvertPlainPixels(const RowPlan& plan, const unsigned char* source, uint32_t* target, int count)
+{
+#ifdef KY_FRAME_CONVERTER_X86
+    if (plan.streamed) {
+        constexpr int kChunk = 16;
+        uint32_t pixels[kChunk];
+        while (count > 0) {
+            const int chunk = std::min(count, kChunk);
+            plan.plain(source, pixels, chunk);
+            for (int i = 0; i < chunk; ++i)
+                _mm_stream_si32(reinterpret_cast<int*>(target + i), static_cast<int>(pixels[i]));
+            source += chunk * plan.bytesPerPixel;
+            target += chunk;
+            count -= chunk;
+        }
+        return;
+    }
+#endif
+    plan.plain(source, target, count);
+}
+
+void ConvertRow(const RowPlan& plan, const unsigned char* source, uint32_t* target, int width)
+{
+    if (plan.vector == nullptr) {
+        plan.plain(source, target, width);
+        return;
+    }
+    const int head = plan.streamed ? PixelsToAlignment(target, width) : 0;
+    ConvertPlainPixels(plan, source, target, head);
+    const int done = head + plan.vector(source + head * plan.bytesPerPixel, target + head, width - head);
+    ConvertPlainPixels(plan, source + done * plan.bytesPerPixel, target + done, width - done);
 }
 
 } // namespace
@@ -442,16 +484,12 @@ bool FrameConverter::Convert(int width, int height, SourceFormat format, const u
     const int64_t pixels = static_cast<int64_t>(width) * height;
     const Instructions instructions = std::min(options.instructions, BestInstructions());
     const RowPlan plan = PlanRows(format, instructions, pixels * 4 >= options.streamedFromBytes);
-    const int64_t bytesPerPixel = BytesPerPixel(format);
 
     const auto convertRows = [&](int from, int to) {
         for (int y = from; y < to; ++y) {
             const int64_t sourceRow = bottomUp ? height - 1 - y : y;
-            const unsigned char* source = bits + sourceRow * stride;
-            auto* row = reinterpret_cast<uint32_t*>(outputBits + y * outputStride);
-            const int head = plan.streamed ? PixelsToAlignment(row, width) : 0;
-            plan.plain(source, row, head);
-            plan.row(source + head * bytesPerPixel, row + head, width - head);
+            ConvertRow(plan, bits + sourceRow * stride, reinterpret_cast<uint32_t*>(outputBits + y * outputStride),
+                       width);
         }
 #ifdef KY_FRAME_CONVERTER_X86
         // Streamed stores are weakly ordered: they must be out before the

@@ -159,6 +159,10 @@ void ScaleRowSse2(const RowSource& source, uint32_t* target, std::vector<int16_t
 }
 
 #define KY_AVX2 __attribute__((target("avx2")))
+// How far ahead in a source row the blend down the column asks for pixels:
+// the frame is too large for the cache, and two rows at a time are more
+// streams than the hardware's prefetch follows well.
+constexpr int kPrefetchPixels = 128;
 
 KY_AVX2 inline __m256i Lerp16(__m256i a, __m256i b, __m256i weight)
 {
@@ -181,6 +185,8 @@ KY_AVX2 void ScaleRowAvx2(const RowSource& source, uint32_t* target, std::vector
     const __m256i vertical = _mm256_set1_epi16(static_cast<short>(source.rowWeight));
     int c = 0;
     for (; c + 4 <= columnCount; c += 4) {
+        _mm_prefetch(reinterpret_cast<const char*>(top + c + kPrefetchPixels), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(bottom + c + kPrefetchPixels), _MM_HINT_T0);
         const __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + c)));
         const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + c)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended + 4 * c), Lerp16(t, b, vertical));
