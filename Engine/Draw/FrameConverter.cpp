@@ -485,9 +485,11 @@ bool FrameConverter::Convert(int width, int height, SourceFormat format, const u
     const Instructions instructions = std::min(options.instructions, BestInstructions());
     const RowPlan plan = PlanRows(format, instructions, pixels * 4 >= options.streamedFromBytes);
 
+    // Source rows are read in memory order, also when the target is filled
+    // from the bottom: a forward stream is what the hardware's prefetch follows.
     const auto convertRows = [&](int from, int to) {
-        for (int y = from; y < to; ++y) {
-            const int64_t sourceRow = bottomUp ? height - 1 - y : y;
+        for (int sourceRow = from; sourceRow < to; ++sourceRow) {
+            const int64_t y = bottomUp ? height - 1 - sourceRow : sourceRow;
             ConvertRow(plan, bits + sourceRow * stride, reinterpret_cast<uint32_t*>(outputBits + y * outputStride),
                        width);
         }
