@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -406,6 +407,25 @@ void ConvertRow(const RowPlan& plan, const unsigned char* source, uint32_t* targ
     ConvertPlainPixels(plan, source + done * plan.bytesPerPixel, target + done, width - done);
 }
 
+// A premultiplied image whose rows start on a cache line when their length is
+// a whole number of lines (the usual camera widths): a streamed row then fills
+// whole lines, and no line is shared with the row written next, which in a
+// bottom-up frame is written long after.
+QImage NewLineAlignedImage(int width, int height)
+{
+    constexpr std::size_t kLine = 64;
+    const auto bytesPerLine = static_cast<std::size_t>(width) * 4;
+    const std::size_t bytes = (bytesPerLine * static_cast<std::size_t>(height) + kLine - 1) / kLine * kLine;
+    void* data = std::aligned_alloc(kLine, bytes);
+    if (data == nullptr)
+        return {};
+    QImage image(static_cast<uchar*>(data), width, height, static_cast<qsizetype>(bytesPerLine),
+                 QImage::Format_ARGB32_Premultiplied, [](void* storage) { std::free(storage); }, data);
+    if (image.isNull())
+        std::free(data);
+    return image;
+}
+
 } // namespace
 
 FrameConverter::Instructions FrameConverter::BestInstructions()
@@ -473,7 +493,7 @@ bool FrameConverter::Convert(int width, int height, SourceFormat format, const u
                        target.format() == QImage::Format_ARGB32_Premultiplied;
     QImage& output = reuse ? target : converted;
     if (!reuse) {
-        converted = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        converted = NewLineAlignedImage(width, height);
         if (converted.isNull())
             return false;
     }

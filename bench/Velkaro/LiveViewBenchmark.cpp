@@ -2,8 +2,11 @@
 // the grab thread uploads and the view shows per second, beside the rate at
 // which the emulator hands frames to a consumer that does nothing else with
 // them (BM_GrabOnly, the peer), and the grab thread's processor time per
-// frame beside a memcpy of one frame's bytes on this thread (BM_CopyFrameBytes,
-// the peer of the processor time). The processor time of the draw manager's
+// frame beside a memcpy of one frame's bytes on this thread (the peers of the
+// processor time: BM_CopyFrameBytes copies one buffer again and again, so its
+// bytes stay in the cache; BM_CopyColdFrameBytes goes round buffers larger
+// than the cache, as a camera's frames are; BM_GrabOnly gives GrabSource's
+// own time per frame). The processor time of the draw manager's
 // workers, which share the rows of the conversion and of the paint's scaling,
 // is given per frame too. The dialog runs on the offscreen platform in a
 // temporary home, so no user settings are touched. Each iteration is one
@@ -120,9 +123,13 @@ struct Viewer
 };
 
 std::unique_ptr<Viewer> g_viewer;
-// What BM_GrabOnly and BM_CopyFrameBytes measured, for the ratios of BM_LiveView.
+// What the peers measured, for the ratios of BM_LiveView.
 double g_deliveredFps = 0.0;
+double g_grabOnlyCpuMs = 0.0;
 double g_copyCpuMs = 0.0;
+double g_coldCopyCpuMs = 0.0;
+// Buffers of the cold copy: together well beyond the processor's caches.
+constexpr int kColdBuffers = 4;
 
 Viewer& TheViewer()
 {
@@ -141,6 +148,7 @@ void BM_GrabOnly(benchmark::State& state)
     std::vector<uint8_t> buffer(static_cast<size_t>(std::max(cameras.GetBufferSize(), 0)));
     uint64_t frames = 0;
     const auto start = std::chrono::steady_clock::now();
+    const auto cpuBefore = OwnCpuTime();
     for (auto _ : state) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
         while (std::chrono::steady_clock::now() < end) {
@@ -156,6 +164,11 @@ void BM_GrabOnly(benchmark::State& state)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     g_deliveredFps = static_cast<double>(frames) / seconds;
     state.counters["delivered_fps"] = g_deliveredFps;
+    if (frames > 0) {
+        g_grabOnlyCpuMs =
+            std::chrono::duration<double, std::milli>(OwnCpuTime() - cpuBefore).count() / static_cast<double>(frames);
+        state.counters["cpu_ms_per_frame"] = g_grabOnlyCpuMs;
+    }
     viewer.dialog->OnLiveStart();
 }
 
@@ -180,6 +193,30 @@ void BM_CopyFrameBytes(benchmark::State& state)
     g_copyCpuMs = std::chrono::duration<double, std::milli>(OwnCpuTime() - cpuBefore).count() /
                   static_cast<double>(state.iterations());
     state.counters["copy_cpu_ms"] = g_copyCpuMs;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
+}
+
+// The same copy, each time from and into another of kColdBuffers pairs.
+void BM_CopyColdFrameBytes(benchmark::State& state)
+{
+    const int size = TheViewer().app->GetCameraManager().GetBufferSize();
+    if (size <= 0) {
+        state.SkipWithError("the emulator gives no frame size");
+        return;
+    }
+    std::vector<std::vector<uint8_t>> sources(kColdBuffers, std::vector<uint8_t>(static_cast<size_t>(size), 7));
+    std::vector<std::vector<uint8_t>> copies(kColdBuffers, std::vector<uint8_t>(static_cast<size_t>(size), 0));
+    int next = 0;
+    const auto cpuBefore = OwnCpuTime();
+    for (auto _ : state) {
+        std::memcpy(copies[next].data(), sources[next].data(), static_cast<size_t>(size));
+        benchmark::DoNotOptimize(copies[next].data());
+        benchmark::ClobberMemory();
+        next = (next + 1) % kColdBuffers;
+    }
+    g_coldCopyCpuMs = std::chrono::duration<double, std::milli>(OwnCpuTime() - cpuBefore).count() /
+                      static_cast<double>(state.iterations());
+    state.counters["copy_cpu_ms"] = g_coldCopyCpuMs;
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * size);
 }
 
@@ -219,6 +256,10 @@ void BM_LiveView(benchmark::State& state)
         state.counters["grab_cpu_ms_per_frame"] = grabMs;
         if (g_copyCpuMs > 0.0)
             state.counters["grab_cpu_per_copy"] = grabMs / g_copyCpuMs;
+        if (g_coldCopyCpuMs > 0.0)
+            state.counters["grab_cpu_per_cold_copy"] = grabMs / g_coldCopyCpuMs;
+        if (g_grabOnlyCpuMs > 0.0)
+            state.counters["grab_cpu_per_grab_only"] = grabMs / g_grabOnlyCpuMs;
     }
     if (workersAfter && uploaded > 0)
         state.counters["worker_cpu_ms_per_frame"] =
@@ -231,6 +272,7 @@ void BM_LiveView(benchmark::State& state)
 
 BENCHMARK(BM_GrabOnly)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CopyFrameBytes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyColdFrameBytes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LiveView)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
