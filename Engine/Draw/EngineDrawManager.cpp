@@ -6,6 +6,7 @@
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
 #include "Engine/Draw/FrameScaler.h"
+#include "Engine/Draw/FrameWorkers.h"
 #include "Engine/Foundation/KyImage.h"
 
 #include <QLinearGradient>
@@ -51,9 +52,16 @@ QImage NewTarget(const QSize& size, double pixelRatio)
     return target;
 }
 
+FrameConverter::Options SharedOver(FrameWorkers* workers)
+{
+    FrameConverter::Options options;
+    options.workers = workers;
+    return options;
+}
+
 // An image's pixels (rows bottom-up) as a premultiplied image. Pictures of a
 // palette other than grey go through their colours, not their indexes.
-bool ConvertImage(CKyImage& image, QImage& converted)
+bool ConvertImage(CKyImage& image, QImage& converted, const FrameConverter::Options& options)
 {
     if (!image.IsValid())
         return false;
@@ -62,18 +70,18 @@ bool ConvertImage(CKyImage& image, QImage& converted)
     const int bitsPerPixel = image.GetBpp();
     if (bitsPerPixel == 24 || (bitsPerPixel == 8 && image.IsGrayScale())) {
         return FrameConverter::Convert(width, height, FrameConverter::FormatOf(bitsPerPixel), image.GetBits(),
-                                       image.GetEffWidth(), true, converted);
+                                       image.GetEffWidth(), true, converted, options);
     }
     CKyImage colours(image, 1, 0, 0);
     if (!colours.IncreaseBpp(24))
         return false;
     return FrameConverter::Convert(width, height, FrameConverter::SourceFormat::Bgr24, colours.GetBits(),
-                                   colours.GetEffWidth(), true, converted);
+                                   colours.GetEffWidth(), true, converted, options);
 }
 
 } // namespace
 
-CEngineDrawManager::CEngineDrawManager() = default;
+CEngineDrawManager::CEngineDrawManager() : m_workers(std::make_unique<FrameWorkers>()) {}
 
 CEngineDrawManager::~CEngineDrawManager()
 {
@@ -167,7 +175,7 @@ int32_t CEngineDrawManager::CreateDeviceResources(int width, int height, int bit
         const int64_t stride = FrameConverter::RowStride(width, bitsPerPixel);
         if (!FrameConverter::StrideHoldsRow(width, format, stride))
             return kResultInvalidArgument;
-        if (!FrameConverter::Convert(width, height, format, bits, stride, topDown == 0, m_frame))
+        if (!FrameConverter::Convert(width, height, format, bits, stride, topDown == 0, m_frame, SharedOver(m_workers.get())))
             return kResultOutOfMemory;
         m_hasFrame = true;
         m_frameOpaque = format != FrameConverter::SourceFormat::Bgra32;
@@ -194,8 +202,9 @@ int32_t CEngineDrawManager::CreateBitmapForDevice(QImage* bitmap, int width, int
     if (width <= 0 || height <= 0 || bits == nullptr ||
         !FrameConverter::StrideHoldsRow(width, format, stride))
         return kResultInvalidArgument;
-    return FrameConverter::Convert(width, height, format, bits, stride, true, *bitmap) ? kResultOk
-                                                                                       : kResultOutOfMemory;
+    return FrameConverter::Convert(width, height, format, bits, stride, true, *bitmap, SharedOver(m_workers.get()))
+               ? kResultOk
+               : kResultOutOfMemory;
 }
 
 void CEngineDrawManager::DiscardDeviceResources()
@@ -233,6 +242,11 @@ QSizeF CEngineDrawManager::GetFrameSize()
 {
     std::lock_guard lock(m_lock);
     return {m_frameWidth, m_frameHeight};
+}
+
+int CEngineDrawManager::GetWorkerThreads() const
+{
+    return m_workers->Threads();
 }
 
 void CEngineDrawManager::PaintRenderTarget(QPainter& painter, const QPoint& at)
@@ -306,7 +320,7 @@ void CEngineDrawManager::DrawFrame(QPainter& painter, const QRectF& frame)
     case FramePath::Scaled:
         // The raster engine's own filtering is several times slower; the painter
         // keeps no pixels of its own, so the frame can be written beside it.
-        FrameScaler::DrawOpaque(m_frame, m_renderTarget, pixels);
+        FrameScaler::DrawOpaque(m_frame, m_renderTarget, pixels, m_workers.get());
         return;
     case FramePath::Copied: {
         // Drawn as opaque, the frame is copied without blending.
@@ -435,7 +449,7 @@ QImage CEngineDrawManager::GetRenderBitmap(CKyImage* image, int renderType, int 
         return {};
 
     QImage background;
-    if (image != nullptr && !ConvertImage(*image, background))
+    if (image != nullptr && !ConvertImage(*image, background, SharedOver(m_workers.get())))
         return {};
 
     // A frame too large for a report picture is drawn straight at the reduced size,

@@ -7,7 +7,9 @@
 // object manager's objects. GetRenderBitmap renders the objects off screen for
 // report pictures. Uploads may come from a grab thread while the window thread
 // paints: one lock serialises upload, paint, off-screen rendering and the
-// object-manager list, and is taken before any object manager's lock.
+// object-manager list, and is taken before any object manager's lock. The rows
+// of large frames are shared out over a few workers the manager keeps; they
+// only compute and take none of these locks.
 // The host owns the zoom, offset and object managers; this keeps pointers.
 // The virtual operations keep a fixed order, since hosts call them through the table.
 
@@ -23,10 +25,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 class CEngineObjectManager;
+class FrameWorkers;
 class CEngineOffsetManager;
 class CEngineZoomManager;
 class CKyImage;
@@ -108,6 +112,8 @@ public:
 
     // The pixel size of the last successful upload.
     QSizeF GetFrameSize();
+    // Worker threads that share the rows of large frames with the caller.
+    int GetWorkerThreads() const;
 
 private:
     // How the frame reaches the target: none (the empty-image colour), copied
@@ -175,4 +181,6 @@ private:
     std::vector<CEngineObjectManager*> m_objectManagers;
     CEngineZoomManager* m_zoomManager = nullptr;
     CEngineOffsetManager* m_offsetManager = nullptr;
+    // Used under m_lock only, by one upload or paint at a time.
+    std::unique_ptr<FrameWorkers> m_workers;
 };

@@ -36,6 +36,13 @@ public:
         }
     }
 
+    // The time kept for a run name (the median with repetitions), 0 when none.
+    double Time(const std::string& name) const
+    {
+        const auto found = m_times.find(name);
+        return found == m_times.end() ? 0.0 : found->second;
+    }
+
     void PrintRatios() const
     {
         const std::string ours = "/Ours";

@@ -1,8 +1,12 @@
 #include "Engine/Draw/FrameConverter.h"
 
+#include "Engine/Draw/FrameWorkers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
+#include <random>
 #include <vector>
 
 namespace {
@@ -136,4 +140,134 @@ TEST(FrameConverterTest, ATargetOfTheSameSizeIsReused)
     ASSERT_TRUE(FrameConverter::Convert(2, 1, Format::Bgr24, bits, 8, false, target));
     EXPECT_EQ(target.constBits(), storage);
     EXPECT_EQ(target.pixel(1, 0), qRgb(9, 9, 9));
+}
+
+namespace {
+
+// One pixel of a source row as the plain definition of each format gives it.
+QRgb ReferencePixel(Format format, const unsigned char* pixel)
+{
+    const auto expand5 = [](int value) { return (value << 3) | (value >> 2); };
+    switch (format) {
+    case Format::Grey8:
+        return qRgb(pixel[0], pixel[0], pixel[0]);
+    case Format::Bgr555: {
+        const int word = pixel[0] | (pixel[1] << 8);
+        return qRgb(expand5((word >> 10) & 31), expand5((word >> 5) & 31), expand5(word & 31));
+    }
+    case Format::Bgr24:
+        return qRgb(pixel[2], pixel[1], pixel[0]);
+    case Format::Bgra32:
+        return qPremultiply(qRgba(pixel[2], pixel[1], pixel[0], pixel[3]));
+    }
+    return 0;
+}
+
+// The roads a frame may take through the converter.
+struct Road
+{
+    const char* name;
+    bool shared;
+    bool streamed;
+};
+
+const char* InstructionsName(FrameConverter::Instructions instructions)
+{
+    switch (instructions) {
+    case FrameConverter::Instructions::Plain:
+        return "plain";
+    case FrameConverter::Instructions::Ssse3:
+        return "SSSE3";
+    case FrameConverter::Instructions::Avx2:
+        return "AVX2";
+    }
+    return "?";
+}
+
+} // namespace
+
+TEST(FrameConverterTest, EveryRoadGivesThePlainPixelsOfEveryFormat)
+{
+    // Odd widths put the rows at every alignment and leave every kind of tail
+    // after the vector steps (4, 8 and 16 pixels); the bytes are random, alpha
+    // and the unused top bit of 5-5-5 included. The source ends right after the
+    // last pixel of its last row, so a read past the row would be caught.
+    const Format formats[] = {Format::Grey8, Format::Bgr555, Format::Bgr24, Format::Bgra32};
+    const Road roads[] = {
+        {"calling thread", false, false},
+        {"streamed", false, true},
+        {"shared", true, false},
+        {"shared and streamed", true, true},
+    };
+    std::vector<FrameConverter::Instructions> levels = {FrameConverter::Instructions::Plain};
+    if (FrameConverter::BestInstructions() >= FrameConverter::Instructions::Ssse3)
+        levels.push_back(FrameConverter::Instructions::Ssse3);
+    if (FrameConverter::BestInstructions() >= FrameConverter::Instructions::Avx2)
+        levels.push_back(FrameConverter::Instructions::Avx2);
+    FrameWorkers workers(3);
+    std::mt19937 random(48);
+    constexpr int kHeight = 7;
+
+    for (const Format format : formats) {
+        const int bytesPerPixel = FrameConverter::BytesPerPixel(format);
+        for (int width = 1; width <= 75; width += 2) {
+            const int64_t stride = FrameConverter::RowStride(width, 8 * bytesPerPixel);
+            std::vector<unsigned char> bits(static_cast<size_t>(stride * (kHeight - 1) + width * bytesPerPixel));
+            for (unsigned char& byte : bits)
+                byte = static_cast<unsigned char>(random());
+            for (const bool bottomUp : {false, true}) {
+                for (const FrameConverter::Instructions level : levels) {
+                    for (const Road& road : roads) {
+                        FrameConverter::Options options;
+                        options.instructions = level;
+                        options.workers = road.shared ? &workers : nullptr;
+                        options.sharedFromPixels = 0;
+                        options.partPixels = 1;
+                        options.streamedFromBytes = road.streamed ? 0 : std::numeric_limits<int64_t>::max();
+                        QImage image;
+                        ASSERT_TRUE(FrameConverter::Convert(width, kHeight, format, bits.data(), stride, bottomUp,
+                                                            image, options));
+                        for (int y = 0; y < kHeight; ++y) {
+                            const unsigned char* row = bits.data() + (bottomUp ? kHeight - 1 - y : y) * stride;
+                            const auto* converted = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                            for (int x = 0; x < width; ++x) {
+                                ASSERT_EQ(converted[x], ReferencePixel(format, row + x * bytesPerPixel))
+                                    << "format " << static_cast<int>(format) << ", width " << width << ", "
+                                    << (bottomUp ? "bottom-up" : "top-down") << ", " << InstructionsName(level)
+                                    << ", " << road.name << ", pixel " << x << ", " << y;
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(FrameConverterTest, ALargeFrameSharedOverWorkersMatchesTheCallingThreadsOwn)
+{
+    // The draw manager's own thresholds: a 5-megapixel frame is shared out and
+    // streamed; the result is that of the plain rows on one thread.
+    constexpr int kWidth = 2449;
+    constexpr int kHeight = 2048;
+    const int64_t stride = FrameConverter::RowStride(kWidth, 24);
+    std::vector<unsigned char> bits(static_cast<size_t>(stride * kHeight));
+    std::mt19937 random(5);
+    for (unsigned char& byte : bits)
+        byte = static_cast<unsigned char>(random());
+    FrameConverter::Options plain;
+    plain.instructions = FrameConverter::Instructions::Plain;
+    QImage expected;
+    ASSERT_TRUE(FrameConverter::Convert(kWidth, kHeight, Format::Bgr24, bits.data(), stride, true, expected, plain));
+    FrameWorkers workers(3);
+    FrameConverter::Options shared;
+    shared.workers = &workers;
+    QImage image;
+    ASSERT_TRUE(FrameConverter::Convert(kWidth, kHeight, Format::Bgr24, bits.data(), stride, true, image, shared));
+    EXPECT_TRUE(image == expected);
+    // Again into the same storage, as every upload after the first does.
+    const uchar* storage = image.constBits();
+    ASSERT_TRUE(FrameConverter::Convert(kWidth, kHeight, Format::Bgr24, bits.data(), stride, true, image, shared));
+    EXPECT_EQ(image.constBits(), storage);
+    EXPECT_TRUE(image == expected);
 }

@@ -1,9 +1,13 @@
 #include "Engine/Draw/FrameScaler.h"
 
+#include "Engine/Draw/FrameWorkers.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -124,7 +128,8 @@ TEST(FrameScalerTest, LargePicturesSharedOutInBandsStayWhole)
     // 1200 x 900 target pixels make several bands; every row must be written once.
     const QImage frame = Ramp(26, 26);
     QImage target = Target(1200, 900);
-    ASSERT_TRUE(FrameScaler::DrawOpaque(frame, target, QRectF(0, 0, 1200, 900)));
+    FrameWorkers workers(3);
+    ASSERT_TRUE(FrameScaler::DrawOpaque(frame, target, QRectF(0, 0, 1200, 900), &workers));
     const double sx = 26.0 / 1200.0;
     const double sy = 26.0 / 900.0;
     for (int y = 0; y < 900; y += 7)
@@ -133,6 +138,10 @@ TEST(FrameScalerTest, LargePicturesSharedOutInBandsStayWhole)
                 << x << ", " << y;
     for (int y = 0; y < 900; ++y)
         ASSERT_EQ(qAlpha(target.pixel(1199, y)), 255) << y;
+    // The bands give the bytes of one pass on the calling thread.
+    QImage single = Target(1200, 900);
+    ASSERT_TRUE(FrameScaler::DrawOpaque(frame, single, QRectF(0, 0, 1200, 900)));
+    EXPECT_TRUE(single == target);
 }
 
 TEST(FrameScalerTest, RefusesWhatItCannotSample)
@@ -143,4 +152,38 @@ TEST(FrameScalerTest, RefusesWhatItCannotSample)
     EXPECT_FALSE(FrameScaler::DrawOpaque(QImage(5, 5, QImage::Format_RGB888), target, QRectF(0, 0, 5, 5)));
     QImage wrong(10, 10, QImage::Format_RGB16);
     EXPECT_FALSE(FrameScaler::DrawOpaque(Ramp(4, 4), wrong, QRectF(0, 0, 5, 5)));
+}
+
+TEST(FrameScalerTest, EveryRowFormGivesThePlainBytes)
+{
+    // Random opaque pixels, odd frame sizes and destinations that shrink,
+    // stretch, clip and sit at fractional places; the vector forms and the
+    // bands over workers must write exactly what the plain rows write.
+    std::mt19937 random(48);
+    QImage frame(37, 29, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            frame.setPixel(x, y, qRgb(static_cast<int>(random() % 256), static_cast<int>(random() % 256),
+                                      static_cast<int>(random() % 256)));
+    const QRectF destinations[] = {
+        QRectF(0, 0, 37, 29),       QRectF(0, 0, 18.5, 14.5), QRectF(0.3, 0.7, 11, 7),  QRectF(-20, -9, 300, 250),
+        QRectF(5.5, 2.25, 123, 77), QRectF(1, 1, 2, 200),     QRectF(60, 40, 400, 300), QRectF(0, 0, 255, 3),
+    };
+    std::vector<FrameConverter::Instructions> levels = {FrameConverter::Instructions::Ssse3};
+    if (FrameConverter::BestInstructions() >= FrameConverter::Instructions::Avx2)
+        levels.push_back(FrameConverter::Instructions::Avx2);
+    FrameWorkers workers(3);
+    for (const QRectF& destination : destinations) {
+        QImage plain = Target(256, 192);
+        ASSERT_TRUE(FrameScaler::DrawOpaque(frame, plain, destination, nullptr, FrameConverter::Instructions::Plain));
+        for (const FrameConverter::Instructions level : levels) {
+            for (FrameWorkers* shared : {static_cast<FrameWorkers*>(nullptr), &workers}) {
+                QImage target = Target(256, 192);
+                ASSERT_TRUE(FrameScaler::DrawOpaque(frame, target, destination, shared, level));
+                EXPECT_TRUE(target == plain) << destination.left() << ", " << destination.top() << ", "
+                                             << destination.width() << " x " << destination.height() << ", level "
+                                             << static_cast<int>(level) << (shared ? ", shared" : "");
+            }
+        }
+    }
 }
