@@ -100,3 +100,79 @@ inline std::wstring Stored(CEngineMeasureMacroRecord record, const std::wstring&
 }
 
 } // namespace MacroTest
+
+#include <QApplication>
+#include <QDialog>
+#include <QItemSelectionModel>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace MacroTest {
+
+// While the timer lives, the dialogs of type D that become the active modal
+// window get the actions in turn, each dialog once; a dialog beyond the
+// actions is left alone (and fails its test by timing out).
+template <class D>
+[[nodiscard]] std::unique_ptr<QTimer> Answer(std::vector<std::function<void(D&)>> actions)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(5);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
+                     [actions, next = std::size_t{0}, handled = QPointer<QWidget>()]() mutable {
+                         auto* dialog = qobject_cast<D*>(QApplication::activeModalWidget());
+                         if (dialog && dialog != handled && next < actions.size()) {
+                             handled = dialog;
+                             actions[next++](*dialog);
+                         }
+                     });
+    timer->start();
+    return timer;
+}
+
+template <class D>
+[[nodiscard]] std::unique_ptr<QTimer> Answer(std::function<void(D&)> action)
+{
+    return Answer<D>(std::vector<std::function<void(D&)>>{std::move(action)});
+}
+
+template <class T>
+T* Child(QWidget& dialog, const char* name)
+{
+    T* child = dialog.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(child, nullptr) << name;
+    return child;
+}
+
+// Selects exactly these rows.
+inline void SelectRows(QTableWidget* grid, const std::vector<int>& rows)
+{
+    grid->clearSelection();
+    for (int row : rows)
+        grid->selectionModel()->select(grid->model()->index(row, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// The name and description of every row, and its key.
+struct Row
+{
+    std::wstring name;
+    std::wstring description;
+    std::wstring key;
+    bool operator==(const Row&) const = default;
+};
+
+inline std::vector<Row> RowsOf(const QTableWidget* grid)
+{
+    std::vector<Row> rows;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        rows.push_back({grid->item(row, 0)->text().toStdWString(), grid->item(row, 1)->text().toStdWString(),
+                        grid->item(row, 0)->data(Qt::UserRole).toString().toStdWString()});
+    return rows;
+}
+
+} // namespace MacroTest
