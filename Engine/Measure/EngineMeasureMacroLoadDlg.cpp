@@ -22,18 +22,6 @@ std::wstring RecentValueName(int index)
     return L"RecentMacro_" + std::to_wstring(index);
 }
 
-QTableWidget* GridIn(QGroupBox* group, int placeholder, int id)
-{
-    // The grid takes the place of the hidden placeholder of the template.
-    auto* place = new QWidget(group);
-    place->setObjectName(QString::number(placeholder));
-    place->hide();
-    QTableWidget* grid = MacroDialogs::MakeGrid(group, id, 150, 200);
-    auto* layout = new QVBoxLayout(group);
-    layout->addWidget(grid);
-    return grid;
-}
-
 } // namespace
 
 CEngineMeasureMacroLoadDlg::CEngineMeasureMacroLoadDlg(QWidget* parent) : QDialog(parent)
@@ -43,9 +31,9 @@ CEngineMeasureMacroLoadDlg::CEngineMeasureMacroLoadDlg(QWidget* parent) : QDialo
     setModal(true);
 
     auto* allGroup = new QGroupBox(Text(L"dlg8009.group8029"), this);
-    m_allGrid = GridIn(allGroup, 8029, 1000);
+    m_allGrid = MacroDialogs::GridInGroup(allGroup, 8029, 1000, 150, 200);
     auto* recentGroup = new QGroupBox(Text(L"dlg8009.group8030"), this);
-    m_recentGrid = GridIn(recentGroup, 8030, 1001);
+    m_recentGrid = MacroDialogs::GridInGroup(recentGroup, 8030, 1001, 150, 200);
 
     auto* buttons = new QDialogButtonBox(this);
     m_okButton = buttons->addButton(Text(L"dlg8009.1"), QDialogButtonBox::AcceptRole);

@@ -58,12 +58,7 @@ CEngineMeasureMacroManagerDlg::CEngineMeasureMacroManagerDlg(QWidget* parent) : 
     setModal(true);
 
     auto* group = new QGroupBox(Text(L"dlg8010.group8029"), this);
-    auto* place = new QWidget(group);
-    place->setObjectName(QStringLiteral("8029"));
-    place->hide();
-    m_grid = MacroDialogs::MakeGrid(group, 1000, 200, 300);
-    auto* groupLayout = new QVBoxLayout(group);
-    groupLayout->addWidget(m_grid);
+    m_grid = MacroDialogs::GridInGroup(group, 8029, 1000, 200, 300);
 
     auto* actions = new QHBoxLayout;
     const auto addAction = [&](int id, void (CEngineMeasureMacroManagerDlg::*handler)()) {

@@ -8,9 +8,11 @@
 #include "Platform/Ui/KyMessageBox.h"
 
 #include <QApplication>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <system_error>
@@ -45,6 +47,17 @@ QTableWidget* MakeGrid(QWidget* parent, int id, int nameWidth, int descriptionWi
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    return grid;
+}
+
+QTableWidget* GridInGroup(QGroupBox* group, int placeholder, int id, int nameWidth, int descriptionWidth)
+{
+    auto* place = new QWidget(group);
+    place->setObjectName(QString::number(placeholder));
+    place->hide();
+    QTableWidget* grid = MakeGrid(group, id, nameWidth, descriptionWidth);
+    auto* layout = new QVBoxLayout(group);
+    layout->addWidget(grid);
     return grid;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QGroupBox;
 class QTableWidget;
 class QWidget;
 
@@ -29,6 +30,9 @@ std::wstring RegistryKeyPath();
 // A grid with the control id as its name, its two columns of these widths,
 // rows selected whole, several at once, never edited.
 QTableWidget* MakeGrid(QWidget* parent, int id, int nameWidth, int descriptionWidth);
+// A grid filling the group box, in the place of the template's hidden
+// placeholder (kept, hidden, under its id).
+QTableWidget* GridInGroup(QGroupBox* group, int placeholder, int id, int nameWidth, int descriptionWidth);
 void AddRow(QTableWidget* grid, const CEngineMeasureMacroRecord& record, const std::wstring& key);
 // The key kept by a row; empty for a row outside the grid.
 std::wstring KeyOf(const QTableWidget* grid, int row);
