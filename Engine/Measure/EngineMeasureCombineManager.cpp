@@ -184,6 +184,7 @@ void CEngineMeasureCombineManager::CanCombineObject(std::vector<CEngineCastingMe
 int CEngineMeasureCombineManager::SelectCombineUI(std::vector<CEngineMeasureCombineOption>& options)
 {
     CEngineMeasureCombineUISelectCombineUI popup;
+    popup.SetEnableDrag(false);
     popup.SetCombineOptions(options);
     return popup.exec() == QDialog::Accepted ? popup.GetSelected() : -1;
 }

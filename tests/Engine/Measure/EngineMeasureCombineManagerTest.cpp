@@ -9,6 +9,7 @@
 #include "Engine/Measure/EngineMeasureCombineObjectSegmentPoint.h"
 #include "tests/Engine/Measure/CombineManagerTestSupport.h"
 #include "tests/Engine/Measure/CombineTestSupport.h"
+#include "tests/Support/VirtualSlots.h"
 
 #include <gtest/gtest.h>
 
@@ -146,6 +147,13 @@ TEST(EngineMeasureCombineManagerTest, LiveFlagAndImageSizeReachTheAlignmentManag
     base.SetImgWidth(640);
     EXPECT_EQ(manager.GetAlignManager().IsLiveVideoView(), 0);
     EXPECT_EQ(manager.GetAlignManager().GetImgWidth(), 640);
+    // The overrides take the object manager's slots.
+    using M = CEngineMeasureCombineManager;
+    using B = CEngineObjectManager;
+    EXPECT_EQ(KyTest::VirtualSlot(&M::SetLiveVideoView), KyTest::VirtualSlot(&B::SetLiveVideoView));
+    EXPECT_EQ(KyTest::VirtualSlot(&M::SetImgWidth), KyTest::VirtualSlot(&B::SetImgWidth));
+    EXPECT_EQ(KyTest::VirtualSlot(&M::SetImgHeight), KyTest::VirtualSlot(&B::SetImgHeight));
+    EXPECT_EQ(KyTest::VirtualSlot(&M::GetRenderType), KyTest::VirtualSlot(&B::GetRenderType));
 }
 
 struct TextCase

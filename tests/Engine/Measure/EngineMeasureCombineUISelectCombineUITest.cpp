@@ -10,6 +10,7 @@
 #include "tests/Engine/Measure/CombineTestSupport.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -208,6 +209,13 @@ TEST(SelectCombineUITest, PopupIsFramelessCentredOnThePointerAndShapedByTheIcons
         EXPECT_TRUE(popup.mask().contains(CentreOf(1)));
         EXPECT_FALSE(popup.mask().contains(QPoint(80, 35)));
         EXPECT_FALSE(popup.mask().contains(QPoint(0, 0)));
+        // It cannot be dragged.
+        const QPoint at = popup.pos();
+        QTest::mousePress(&popup, Qt::LeftButton, {}, QPoint(80, 35));
+        QMouseEvent drag(QEvent::MouseMove, QPointF(120, 60), popup.mapToGlobal(QPointF(120, 60)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&popup, &drag);
+        EXPECT_EQ(popup.pos(), at);
     });
 }
 
