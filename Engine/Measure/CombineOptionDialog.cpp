@@ -220,6 +220,16 @@ QWidget* CombineOptionDialog::AddCoordinates(const QString& title, QComboBox*& u
     return group;
 }
 
+QGridLayout* CombineOptionDialog::LayOutNoteAndCoordinates(QComboBox*& unitCombo)
+{
+    auto* layout = new QGridLayout(this);
+    auto* note = new QLabel(Text(L"note"), this);
+    note->setWordWrap(true);
+    layout->addWidget(note, 0, 0);
+    layout->addWidget(AddCoordinates(Text(L"group"), unitCombo), 1, 0);
+    return layout;
+}
+
 void CombineOptionDialog::ReadCoordinates(const std::wstring& subKey, double& x, double& y, double& z)
 {
     double* const members[] = {&x, &y, &z};

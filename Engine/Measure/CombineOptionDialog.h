@@ -106,6 +106,9 @@ protected:
     // up-down) and the unit list (8087) right of X; the fields come first
     // in m_fields.
     QWidget* AddCoordinates(const QString& title, QComboBox*& unitCombo);
+    // The dialog's layout with the note ("note") on top and the coordinates'
+    // group ("group") under it; rows from 2 on are free.
+    QGridLayout* LayOutNoteAndCoordinates(QComboBox*& unitCombo);
     // Reads X, Y and Z of the key into the three, shows them; the unit list
     // stays on the current unit.
     void ReadCoordinates(const std::wstring& subKey, double& x, double& y, double& z);

@@ -18,11 +18,7 @@ constexpr const wchar_t* kAngleValue = L"ANGLE";
 CEngineMeasureCombineUIAlignKeyDlg::CEngineMeasureCombineUIAlignKeyDlg(QWidget* parent)
     : CombineOptionDialog(IDD, parent)
 {
-    auto* layout = new QGridLayout(this);
-    auto* note = new QLabel(Text(L"note"), this);
-    note->setWordWrap(true);
-    layout->addWidget(note, 0, 0);
-    layout->addWidget(AddCoordinates(Text(L"group"), m_unitCombo), 1, 0);
+    QGridLayout* layout = LayOutNoteAndCoordinates(m_unitCombo);
     auto* angleGroup = new QGroupBox(Text(L"groupAngle"), this);
     auto* row = new QHBoxLayout(angleGroup);
     row->addWidget(new QLabel(QStringLiteral("Angle :"), angleGroup));

@@ -19,11 +19,7 @@ constexpr int kMustMove = 8248;
 CEngineMeasureCombineUIOffsetDlg::CEngineMeasureCombineUIOffsetDlg(QWidget* parent)
     : CombineOptionDialog(IDD, parent)
 {
-    auto* layout = new QGridLayout(this);
-    auto* note = new QLabel(Text(L"note"), this);
-    note->setWordWrap(true);
-    layout->addWidget(note, 0, 0);
-    layout->addWidget(AddCoordinates(Text(L"group"), m_unitCombo), 1, 0);
+    QGridLayout* layout = LayOutNoteAndCoordinates(m_unitCombo);
     AddOkButton(layout, 2, 1);
 }
 
