@@ -203,53 +203,6 @@ void CombineOptionDialog::ShowNumber(const NumberField& field, double value)
     field.edit->setText(Format(value));
 }
 
-QWidget* CombineOptionDialog::AddCoordinates(const QString& title, QComboBox*& unitCombo)
-{
-    auto* group = new QGroupBox(title, this);
-    auto* grid = new QGridLayout(group);
-    const wchar_t* const names[] = {L"X :", L"Y :", L"Z :"};
-    for (int i = 0; i < 3; ++i) {
-        const NumberField field =
-            AddNumberField(8081 + 2 * i, 8082 + 2 * i, -kLargestCoordinate, kLargestCoordinate, false);
-        grid->addWidget(new QLabel(QString::fromWCharArray(names[i]), group), i, 0);
-        grid->addWidget(field.edit, i, 1);
-        grid->addWidget(field.upDown, i, 2);
-    }
-    unitCombo = AddUnitCombo(8087);
-    grid->addWidget(unitCombo, 0, 3);
-    return group;
-}
-
-QGridLayout* CombineOptionDialog::LayOutNoteAndCoordinates(QComboBox*& unitCombo)
-{
-    auto* layout = new QGridLayout(this);
-    auto* note = new QLabel(Text(L"note"), this);
-    note->setWordWrap(true);
-    layout->addWidget(note, 0, 0);
-    layout->addWidget(AddCoordinates(Text(L"group"), unitCombo), 1, 0);
-    return layout;
-}
-
-void CombineOptionDialog::ReadCoordinates(const std::wstring& subKey, double& x, double& y, double& z)
-{
-    double* const members[] = {&x, &y, &z};
-    const wchar_t* const names[] = {L"X", L"Y", L"Z"};
-    const std::unique_ptr<CKyRegistryKey> key = OpenKey(subKey, false);
-    for (int i = 0; i < 3; ++i) {
-        if (key)
-            if (const auto stored = ReadDouble(*key, names[i], -kLargestCoordinate, kLargestCoordinate))
-                *members[i] = *stored;
-        ShowNumber(m_fields[static_cast<std::size_t>(i)], *members[i]);
-    }
-}
-
-void CombineOptionDialog::WriteCoordinates(CKyRegistryKey& key, double x, double y, double z)
-{
-    key.WriteBinary(L"X", RegistryDouble::ToBytes(x));
-    key.WriteBinary(L"Y", RegistryDouble::ToBytes(y));
-    key.WriteBinary(L"Z", RegistryDouble::ToBytes(z));
-}
-
 std::optional<std::vector<double>> CombineOptionDialog::TakeFields()
 {
     std::vector<double> values;
@@ -332,4 +285,54 @@ bool CombineSegmentPointDialog::OnOK(const std::vector<double>& values)
             key->WriteBinary(m_valueName, RegistryDouble::ToBytes(values.front()));
     }
     return true;
+}
+
+CombineCoordinateDialog::CombineCoordinateDialog(int templateId, const wchar_t* subKey, QWidget* parent)
+    : CombineOptionDialog(templateId, parent), m_subKey(subKey)
+{
+    m_layout = new QGridLayout(this);
+    auto* note = new QLabel(Text(L"note"), this);
+    note->setWordWrap(true);
+    m_layout->addWidget(note, 0, 0);
+    auto* group = new QGroupBox(Text(L"group"), this);
+    auto* grid = new QGridLayout(group);
+    const wchar_t* const names[] = {L"X :", L"Y :", L"Z :"};
+    for (int i = 0; i < 3; ++i) {
+        const NumberField field =
+            AddNumberField(8081 + 2 * i, 8082 + 2 * i, -kLargestCoordinate, kLargestCoordinate, false);
+        grid->addWidget(new QLabel(QString::fromWCharArray(names[i]), group), i, 0);
+        grid->addWidget(field.edit, i, 1);
+        grid->addWidget(field.upDown, i, 2);
+    }
+    m_unitCombo = AddUnitCombo(8087);
+    grid->addWidget(m_unitCombo, 0, 3);
+    m_layout->addWidget(group, 1, 0);
+}
+
+void CombineCoordinateDialog::OnInitDialog()
+{
+    double* const members[] = {&m_dX, &m_dY, &m_dZ};
+    const wchar_t* const names[] = {L"X", L"Y", L"Z"};
+    const std::unique_ptr<CKyRegistryKey> key = OpenKey(m_subKey, false);
+    for (int i = 0; i < 3; ++i) {
+        if (key)
+            if (const auto stored = ReadDouble(*key, names[i], -kLargestCoordinate, kLargestCoordinate))
+                *members[i] = *stored;
+        ShowNumber(m_fields[static_cast<std::size_t>(i)], *members[i]);
+    }
+}
+
+std::unique_ptr<CKyRegistryKey> CombineCoordinateDialog::StoreCoordinates(const std::vector<double>& values)
+{
+    m_dX = values[0];
+    m_dY = values[1];
+    m_dZ = values[2];
+    m_nUnit = m_unitCombo->currentIndex();
+    std::unique_ptr<CKyRegistryKey> key = OpenKey(m_subKey, true);
+    if (key) {
+        key->WriteBinary(L"X", RegistryDouble::ToBytes(m_dX));
+        key->WriteBinary(L"Y", RegistryDouble::ToBytes(m_dY));
+        key->WriteBinary(L"Z", RegistryDouble::ToBytes(m_dZ));
+    }
+    return key;
 }

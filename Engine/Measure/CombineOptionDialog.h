@@ -60,8 +60,6 @@ class ENGINE_API CombineOptionDialog : public QDialog
     Q_OBJECT
 
 public:
-    // The offset and key-alignment coordinates' range.
-    static constexpr double kLargestCoordinate = 100000.0;
 
     // The unit list's entries, index = unit code.
     static const std::vector<QString>& UnitNames();
@@ -102,17 +100,6 @@ protected:
     // Puts the OK button at the bottom right of the layout.
     void AddOkButton(QGridLayout* layout, int row, int columns);
     void ShowNumber(const NumberField& field, double value);
-    // The group of the X, Y and Z fields (8081, 8083, 8085, each with its
-    // up-down) and the unit list (8087) right of X; the fields come first
-    // in m_fields.
-    QWidget* AddCoordinates(const QString& title, QComboBox*& unitCombo);
-    // The dialog's layout with the note ("note") on top and the coordinates'
-    // group ("group") under it; rows from 2 on are free.
-    QGridLayout* LayOutNoteAndCoordinates(QComboBox*& unitCombo);
-    // Reads X, Y and Z of the key into the three, shows them; the unit list
-    // stays on the current unit.
-    void ReadCoordinates(const std::wstring& subKey, double& x, double& y, double& z);
-    void WriteCoordinates(CKyRegistryKey& key, double x, double y, double z);
     // The fields' numbers, or nothing after showing the first failing field's message.
     std::optional<std::vector<double>> TakeFields();
 
@@ -151,4 +138,38 @@ protected:
 private:
     std::wstring m_valueName;
     bool m_integer;
+};
+
+// The offset and key-alignment dialogs: a note, then the X, Y and Z fields
+// (8081, 8083, 8085, each with its up-down, first in m_fields) and the unit
+// list (8087) right of X in a group; X, Y and Z kept under a sub-key, the
+// unit not.
+class ENGINE_API CombineCoordinateDialog : public CombineOptionDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr double kLargestCoordinate = 100000.0;
+
+    double m_dX = 0.0;
+    double m_dY = 0.0;
+    double m_dZ = 0.0;
+    int m_nUnit = 2;
+
+protected:
+    CombineCoordinateDialog(int templateId, const wchar_t* subKey, QWidget* parent);
+
+    // Reads X, Y and Z of the sub-key into the members and shows them; the
+    // unit list stays on the current unit.
+    void OnInitDialog() override;
+    // Takes X, Y, Z (the first three values) and the unit into the members
+    // and writes X, Y and Z; the key written to, or null.
+    std::unique_ptr<CKyRegistryKey> StoreCoordinates(const std::vector<double>& values);
+
+    // Rows from 2 on are the dialog's own.
+    QGridLayout* m_layout = nullptr;
+    QComboBox* m_unitCombo = nullptr;
+
+private:
+    std::wstring m_subKey;
 };

@@ -3,7 +3,6 @@
 #include "Engine/Draw/RegistryDouble.h"
 #include "Platform/Registry/KyRegistry.h"
 
-#include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -13,12 +12,12 @@
 namespace {
 constexpr const wchar_t* kAlignKeyOptionKey = L"AlignKeyOption";
 constexpr const wchar_t* kAngleValue = L"ANGLE";
+constexpr std::size_t kAngleField = 3;
 } // namespace
 
 CEngineMeasureCombineUIAlignKeyDlg::CEngineMeasureCombineUIAlignKeyDlg(QWidget* parent)
-    : CombineOptionDialog(IDD, parent)
+    : CombineCoordinateDialog(IDD, kAlignKeyOptionKey, parent)
 {
-    QGridLayout* layout = LayOutNoteAndCoordinates(m_unitCombo);
     auto* angleGroup = new QGroupBox(Text(L"groupAngle"), this);
     auto* row = new QHBoxLayout(angleGroup);
     row->addWidget(new QLabel(QStringLiteral("Angle :"), angleGroup));
@@ -26,29 +25,23 @@ CEngineMeasureCombineUIAlignKeyDlg::CEngineMeasureCombineUIAlignKeyDlg(QWidget* 
     row->addWidget(angle.edit);
     row->addWidget(angle.upDown);
     row->addStretch();
-    layout->addWidget(angleGroup, 2, 0);
-    AddOkButton(layout, 3, 1);
+    m_layout->addWidget(angleGroup, 2, 0);
+    AddOkButton(m_layout, 3, 1);
 }
 
 void CEngineMeasureCombineUIAlignKeyDlg::OnInitDialog()
 {
-    ReadCoordinates(kAlignKeyOptionKey, m_dX, m_dY, m_dZ);
+    CombineCoordinateDialog::OnInitDialog();
     if (const std::unique_ptr<CKyRegistryKey> key = OpenKey(kAlignKeyOptionKey, false))
         if (const auto stored = ReadDouble(*key, kAngleValue, -kLargestAngle, kLargestAngle))
             m_dAngle = *stored;
-    ShowNumber(m_fields[3], m_dAngle);
+    ShowNumber(m_fields[kAngleField], m_dAngle);
 }
 
 bool CEngineMeasureCombineUIAlignKeyDlg::OnOK(const std::vector<double>& values)
 {
-    m_dX = values[0];
-    m_dY = values[1];
-    m_dZ = values[2];
-    m_dAngle = values[3];
-    m_nUnit = m_unitCombo->currentIndex();
-    if (const std::unique_ptr<CKyRegistryKey> key = OpenKey(kAlignKeyOptionKey, true)) {
-        WriteCoordinates(*key, m_dX, m_dY, m_dZ);
+    m_dAngle = values[kAngleField];
+    if (const std::unique_ptr<CKyRegistryKey> key = StoreCoordinates(values))
         key->WriteBinary(kAngleValue, RegistryDouble::ToBytes(m_dAngle));
-    }
     return true;
 }

@@ -5,7 +5,7 @@
 
 #include "Engine/Measure/CombineOptionDialog.h"
 
-class ENGINE_API CEngineMeasureCombineUIAlignKeyDlg : public CombineOptionDialog
+class ENGINE_API CEngineMeasureCombineUIAlignKeyDlg : public CombineCoordinateDialog
 {
     Q_OBJECT
 
@@ -15,16 +15,9 @@ public:
 
     explicit CEngineMeasureCombineUIAlignKeyDlg(QWidget* parent = nullptr);
 
-    double m_dX = 0.0;
-    double m_dY = 0.0;
-    double m_dZ = 0.0;
     double m_dAngle = 0.0;
-    int m_nUnit = 2;
 
 protected:
     void OnInitDialog() override;
     bool OnOK(const std::vector<double>& values) override;
-
-private:
-    QComboBox* m_unitCombo = nullptr;
 };

@@ -6,7 +6,7 @@
 
 #include "Engine/Measure/CombineOptionDialog.h"
 
-class ENGINE_API CEngineMeasureCombineUIOffsetDlg : public CombineOptionDialog
+class ENGINE_API CEngineMeasureCombineUIOffsetDlg : public CombineCoordinateDialog
 {
     Q_OBJECT
 
@@ -17,15 +17,6 @@ public:
 
     explicit CEngineMeasureCombineUIOffsetDlg(QWidget* parent = nullptr);
 
-    double m_dX = 0.0;
-    double m_dY = 0.0;
-    double m_dZ = 0.0;
-    int m_nUnit = 2;
-
 protected:
-    void OnInitDialog() override;
     bool OnOK(const std::vector<double>& values) override;
-
-private:
-    QComboBox* m_unitCombo = nullptr;
 };
