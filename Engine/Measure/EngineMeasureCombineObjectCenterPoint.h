@@ -34,8 +34,7 @@ public:
     int CalcCombineObject(std::vector<CEngineCastingMeasureObject*>& sources,
                           CEngineMeasureCombineOption& option) override;
 
-private:
-    // The centre of one source; false when it has none (a fit that fails, an
+    // The centre of one source (also the alignments' reference point); false when it has none (a fit that fails, an
     // outline without vertices, a kind without a centre).
     static bool CentreOf(CEngineCastingMeasureObject& source, CKyPoint3D& centre);
 };
