@@ -23,6 +23,7 @@ constexpr double kHandleReach = 5.0;
 constexpr double kOutlineReach = 3.0;
 constexpr double kGroupSpread = 10.0;
 constexpr double kLongestLine = 100.0;
+constexpr std::size_t kFamilyLines = 3;
 // The transform's distance step: gaps of a pitch between two whole pixels
 // alternate between them, so the spread of the kept gaps is at least this.
 constexpr double kDistanceStep = 1.0;
@@ -117,25 +118,6 @@ void MaskToBand(cv::Mat& edges, const CKyPoint3DArray& band)
     }
 }
 
-// A group's checks: none of its lines longer than 100 px, none crossing another.
-bool GroupHolds(const std::vector<HoughLineItem>& group)
-{
-    const CEngineArithmeticGeometry geometry;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-        if (Distance(group[i].first, group[i].second) > kLongestLine)
-            return false;
-        const CKyPoint3DArray own = Segment(group[i]);
-        for (std::size_t j = 0; j < group.size(); ++j) {
-            if (j == i)
-                continue;
-            CKyPoint3D crossing;
-            if (geometry.GetIntersectionPoint(own, Segment(group[j]), crossing, 1) != 0)
-                return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 CEngineInputCalibrationObjectLineHough::CEngineInputCalibrationObjectLineHough()
@@ -175,6 +157,24 @@ double CEngineInputCalibrationObjectLineHough::LineDistance(const HoughLineItem&
         return 0.0;
     const double d = value.GetDoubleValue(0, nullptr);
     return std::isfinite(d) ? d : 0.0;
+}
+
+bool CEngineInputCalibrationObjectLineHough::GroupHolds(const std::vector<HoughLineItem>& group)
+{
+    const CEngineArithmeticGeometry geometry;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+        if (Distance(group[i].first, group[i].second) > kLongestLine)
+            return false;
+        const CKyPoint3DArray own = Segment(group[i]);
+        for (std::size_t j = 0; j < group.size(); ++j) {
+            if (j == i)
+                continue;
+            CKyPoint3D crossing;
+            if (geometry.GetIntersectionPoint(own, Segment(group[j]), crossing, 1) != 0)
+                return false;
+        }
+    }
+    return true;
 }
 
 CEngineInputCalibrationObjectLineHough::Detection
@@ -231,7 +231,7 @@ CEngineInputCalibrationObjectLineHough::Detect(const cv::Mat& grey, const CKyPoi
         std::vector<HoughLineItem> group(candidates.begin() + std::ptrdiff_t(start),
                                          candidates.begin() + std::ptrdiff_t(end));
         start = end;
-        if (group.size() < 3)
+        if (group.size() < kFamilyLines)
             continue;
         double mean = 0.0, sd = 0.0;
         OrderAndMeasureGaps(group, reference, mean, sd);
@@ -246,7 +246,9 @@ CEngineInputCalibrationObjectLineHough::Detect(const cv::Mat& grey, const CKyPoi
                 ++i;
             }
         }
-        if (group.size() < 2 || !GroupHolds(group))
+        // Canny gives both sides of a drawn line, so the three lines a family
+        // needs are counted again once the duplicates have merged.
+        if (group.size() < kFamilyLines || !GroupHolds(group))
             continue;
         kept.insert(kept.end(), group.begin(), group.end());
     }

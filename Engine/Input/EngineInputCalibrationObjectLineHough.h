@@ -49,7 +49,8 @@ public:
     void RunTransfer();
     double GetAvgDist() const { return m_spacing; }
     // The band width (the base's virtual GetHeight answers for two points only).
-    double GetHeight() const { return kBandWidth; }
+    // Not const, so the base's virtual GetHeight (0 for four points) stays.
+    double GetHeight() { return kBandWidth; }
     // The first detected line and the comb after it; read while not running.
     const std::vector<HoughLineItem>& GetResultLines() const { return m_lines; }
     int GetHoveredPart() const { return m_hovered; }
@@ -61,6 +62,9 @@ public:
     // The average distance of two lines by the constructed distance, pixels;
     // 0 when it cannot be computed.
     static double LineDistance(const HoughLineItem& a, const HoughLineItem& b);
+    // A family's checks over all its lines: none longer than 100 px in the
+    // band, none crossing another.
+    static bool GroupHolds(const std::vector<HoughLineItem>& group);
 
 private:
     int PartAt(const CKyPoint3D& point, double zoom) const;
