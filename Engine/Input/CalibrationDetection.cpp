@@ -28,7 +28,7 @@ namespace {
 
 std::mutex g_settingsLock;
 std::chrono::milliseconds g_bound{5000};
-std::function<void()> g_workerHook;
+std::function<void(int)> g_workerHook;
 
 std::chrono::milliseconds Bound()
 {
@@ -36,7 +36,7 @@ std::chrono::milliseconds Bound()
     return g_bound;
 }
 
-std::function<void()> WorkerHook()
+std::function<void(int)> WorkerHook()
 {
     std::lock_guard<std::mutex> lock(g_settingsLock);
     return g_workerHook;
@@ -76,7 +76,7 @@ void DetectionWorker::SetWaitBound(std::chrono::milliseconds bound)
     g_bound = bound;
 }
 
-void DetectionWorker::SetWorkerHook(std::function<void()> hook)
+void DetectionWorker::SetWorkerHook(std::function<void(int)> hook)
 {
     std::lock_guard<std::mutex> lock(g_settingsLock);
     g_workerHook = std::move(hook);
@@ -125,7 +125,7 @@ void DetectionWorker::Start(std::function<std::function<void()>()> work)
     m_done->done = false;
     m_thread = std::thread([gate = m_gate, done = m_done, work = std::move(work), hook = WorkerHook()] {
         if (hook)
-            hook();
+            hook(0);
         std::function<void()> publish = work();
         if (publish)
             PostThrough(gate, std::move(publish));
@@ -134,6 +134,8 @@ void DetectionWorker::Start(std::function<std::function<void()>()> work)
             done->done = true;
         }
         done->changed.notify_all();
+        if (hook)
+            hook(1);
     });
 }
 

@@ -53,8 +53,9 @@ public:
 
     // The wait of Close and Start; 5 s unless a test sets it.
     static void SetWaitBound(std::chrono::milliseconds bound);
-    // Called at the start of every worker body (tests hold a worker there).
-    static void SetWorkerHook(std::function<void()> hook);
+    // Called by every worker with 0 when it starts and 1 when its result has
+    // been queued (tests hold a worker there and see it end).
+    static void SetWorkerHook(std::function<void(int)> hook);
 
 private:
     struct Gate;

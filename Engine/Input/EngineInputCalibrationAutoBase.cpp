@@ -14,7 +14,12 @@ CEngineInputCalibrationAutoBase::CEngineInputCalibrationAutoBase(int type)
     m_type = type;
     m_busy.SetText(L"DETECTING");
     // The tick comes on the indicator's thread; the code goes out on the GUI thread.
-    m_busy.SetCallBackInvalidate([this](int) { m_worker.Post([this] { OnCallBackInvalidate(0); }); });
+    m_busy.SetCallBackInvalidate([this](int) {
+        m_worker.Post([this] {
+            if (IsRunning())
+                OnCallBackInvalidate(0);
+        });
+    });
 }
 
 CEngineInputCalibrationAutoBase::~CEngineInputCalibrationAutoBase()
