@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -42,24 +43,29 @@ int CEngineInputCalibrationAngleBase::StageUnit() const
 bool CEngineInputCalibrationAngleBase::LargestOfSide(const std::vector<Circle>& circles, int side, int width,
                                                      int height, Circle& chosen)
 {
-    const CEngineArithmeticGeometry geometry;
     long best = -1;
     for (const Circle& c : circles) {
         const bool inHalf = side == kLeft ? c.x >= 0 && c.x < width / 2.0 + kHalfOverlap
                                           : c.x >= width / 2.0 - kHalfOverlap && c.x < width;
         if (!(c.y >= 0 && c.y < height) || !inHalf)
             continue;
-        // The disc's pixels inside the picture; every candidate with two or
-        // more passes, so the largest disc inside the picture wins.
+        // The disc's pixels inside the picture, counted row by row over the
+        // span the circle covers; every candidate with two or more passes, so
+        // the largest disc inside the picture wins.
         long counted = 0;
-        const CKyPoint3D centre(c.x, c.y, 0);
+        const int firstColumn = int(c.x - c.r);
         for (int row = int(c.y - c.r); row <= c.y + c.r; ++row) {
             if (row < 0 || row >= height)
                 continue;
-            for (int column = int(c.x - c.r); column <= c.x + c.r; ++column)
-                if (column >= 0 && column < width &&
-                    geometry.PtInCircle(centre, c.r, CKyPoint3D(column, row, 0)) != 0)
-                    ++counted;
+            const double dy = row - c.y;
+            const double reach = c.r * c.r - dy * dy;
+            if (reach < 0)
+                continue;
+            const double half = std::sqrt(reach);
+            const int from = std::max({firstColumn, int(std::ceil(c.x - half)), 0});
+            const int to = std::min(int(std::floor(c.x + half)), width - 1);
+            if (to >= from)
+                counted += to - from + 1;
         }
         if (counted >= 2 && counted > best) {
             best = counted;

@@ -91,8 +91,18 @@ void MaskToBand(cv::Mat& edges, const CKyPoint3DArray& band)
 {
     const CEngineArithmeticGeometry geometry;
     const int width = edges.cols;
+    double top = band[0].y, bottom = band[0].y;
+    for (const CKyPoint3D& corner : band) {
+        top = std::min(top, corner.y);
+        bottom = std::max(bottom, corner.y);
+    }
     for (int y = 0; y < edges.rows; ++y) {
         uchar* row = edges.ptr(y);
+        // Rows the band cannot meet.
+        if (y < top - 1 || y > bottom + 1 || !std::isfinite(top) || !std::isfinite(bottom)) {
+            std::fill(row, row + width, uchar(0));
+            continue;
+        }
         CKyPoint3DArray scan;
         scan.Add(CKyPoint3D(0, y, 0));
         scan.Add(CKyPoint3D(width, y, 0));
@@ -294,10 +304,14 @@ void CEngineInputCalibrationObjectLineHough::RunTransfer()
         return;
     m_lines.clear();
     m_spacing = 0.0;
-    std::shared_ptr<CKyImage> image = CopyOfWorkingImage();
+    auto grey = std::make_shared<cv::Mat>();
+    {
+        std::lock_guard<std::mutex> lock(ImageLock());
+        *grey = CalibrationDetection::GreyTopFirst(GetWorkingImage());
+    }
     CKyPoint3DArray band = m_points;
-    Launch([this, image, band]() -> std::function<void()> {
-        auto detection = std::make_shared<Detection>(Detect(CalibrationDetection::GreyTopFirst(*image), band));
+    Launch([this, grey, band]() -> std::function<void()> {
+        auto detection = std::make_shared<Detection>(Detect(*grey, band));
         return [this, detection] {
             m_lines = std::move(detection->lines);
             m_spacing = detection->spacing;
