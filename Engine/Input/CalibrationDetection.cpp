@@ -215,6 +215,17 @@ bool RefineCircle(CKyImage& image, Circle& circle)
     return true;
 }
 
+double HitHalfWidth(double zoom)
+{
+    constexpr double kReach = 5.0;
+    return zoom < 1.0 && zoom > 0.0 ? kReach / zoom : kReach;
+}
+
+bool InHitBox(const CKyPoint3D& pointer, const CKyPoint3D& point, double h)
+{
+    return point.x >= pointer.x - h && point.x < pointer.x + h && point.y >= pointer.y - h && point.y < pointer.y + h;
+}
+
 std::wstring Number(double value)
 {
     return CEngineDoubleUtils(value).GetString(InputApplication().GetDecimalPoint(), 0);

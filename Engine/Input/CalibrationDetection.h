@@ -92,6 +92,12 @@ ENGINE_API std::vector<Circle> HoughCircles(const CKyImage& image);
 // leaves the ring.
 ENGINE_API bool RefineCircle(CKyImage& image, Circle& circle);
 
+// The half-width of a handle's hit box: 5 image pixels, or 5 / zoom when
+// zoomed out, so it is at least 5 view pixels.
+ENGINE_API double HitHalfWidth(double zoom);
+// true when the point lies in [pointer - h, pointer + h) on both axes.
+ENGINE_API bool InHitBox(const CKyPoint3D& pointer, const CKyPoint3D& point, double h);
+
 // "%s px" with the value at the application's decimals, or "Detected none"
 // when the value is 0.
 ENGINE_API std::wstring PixelText(double value);

@@ -82,6 +82,16 @@ void CEngineInputCalibrationAutoBase::EndTransfer(const std::function<void()>& p
     CallInputDataUpdate(kCodeEnded);
 }
 
+void CEngineInputCalibrationAutoBase::EndDrag(int& dragging, int& pressed, const std::function<void()>& start)
+{
+    pressed = -1;
+    if (dragging) {
+        dragging = 0;
+        start();
+    }
+    CallInputDataUpdate(kCodeReleased);
+}
+
 void CEngineInputCalibrationAutoBase::DrawBusy(QPainter& painter)
 {
     if (IsRunning())

@@ -56,6 +56,9 @@ protected:
     // step that publishes its result on the GUI thread. A work that throws
     // publishes nothing but still ends the detection.
     void Launch(std::function<std::function<void()>()> work);
+    // A release: the pressed part clears (-1); a drag ends and starts the
+    // detection; then code 0.
+    void EndDrag(int& dragging, int& pressed, const std::function<void()>& start);
     // Draws the busy indicator while a detection runs.
     void DrawBusy(QPainter& painter);
     // Shows message 8099 (the stage did not move).

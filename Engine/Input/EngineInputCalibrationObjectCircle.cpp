@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr double kReach = 5.0;
 constexpr double kDotRadius = 3.0;
 
 using CalibrationDetection::Colour;
@@ -29,21 +28,11 @@ CEngineDrawObjectBase* CEngineInputCalibrationObjectCircle::AllocateObject(int)
     return new CEngineInputCalibrationObjectCircle();
 }
 
-double CEngineInputCalibrationObjectCircle::HitHalfWidth(double zoom)
-{
-    return zoom < 1.0 && zoom > 0.0 ? kReach / zoom : kReach;
-}
-
-bool CEngineInputCalibrationObjectCircle::InHitBox(const CKyPoint3D& c, const CKyPoint3D& p, double h)
-{
-    return p.x >= c.x - h && p.x < c.x + h && p.y >= c.y - h && p.y < c.y + h;
-}
-
 int CEngineInputCalibrationObjectCircle::PartAt(const CKyPoint3D& point, double zoom) const
 {
-    const double h = HitHalfWidth(zoom);
+    const double h = CalibrationDetection::HitHalfWidth(zoom);
     for (int index = 0; index < 2; ++index)
-        if (InHitBox(point, m_points[index], h))
+        if (CalibrationDetection::InHitBox(point, m_points[index], h))
             return index;
     return kNone;
 }

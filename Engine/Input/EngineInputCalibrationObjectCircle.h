@@ -19,11 +19,6 @@ public:
     void Draw(QPainter& painter, double zoom, CKyPoint3D origin, double angle, int renderType) override;
     CEngineDrawObjectBase* AllocateObject(int copy) override;
 
-    // The half-width of the hit box at a zoom: 5, or 5 / zoom below zoom 1.
-    static double HitHalfWidth(double zoom);
-    // 1 when p lies in [c - h, c + h) on both axes.
-    static bool InHitBox(const CKyPoint3D& c, const CKyPoint3D& p, double h);
-
 protected:
     int PartAt(const CKyPoint3D& point, double zoom) const override;
 };

@@ -10,7 +10,6 @@
 #include <limits>
 
 namespace {
-constexpr double kReach = 5.0;
 using CalibrationDetection::Circle;
 using CalibrationDetection::Colour;
 } // namespace
@@ -69,9 +68,7 @@ void CEngineInputCalibrationObjectCircleAuto::RunTransfer()
 
 bool CEngineInputCalibrationObjectCircleAuto::MarkerHit(const CKyPoint3D& point, double zoom) const
 {
-    const double h = zoom < 1.0 && zoom > 0.0 ? kReach / zoom : kReach;
-    const CKyPoint3D& m = m_points[0];
-    return m.x >= point.x - h && m.x < point.x + h && m.y >= point.y - h && m.y < point.y + h;
+    return CalibrationDetection::InHitBox(point, m_points[0], CalibrationDetection::HitHalfWidth(zoom));
 }
 
 void CEngineInputCalibrationObjectCircleAuto::OnLButtonDown(uint32_t, CKyPoint3D& point, double zoom)
@@ -101,12 +98,7 @@ void CEngineInputCalibrationObjectCircleAuto::OnLButtonUp(uint32_t, CKyPoint3D&,
 {
     if (IsRunning() || m_points.GetCount() < 1)
         return;
-    m_pressed = kPartNone;
-    if (m_dragging) {
-        m_dragging = 0;
-        RunTransfer();
-    }
-    CallInputDataUpdate(kCodeReleased);
+    EndDrag(m_dragging, m_pressed, [this] { RunTransfer(); });
 }
 
 void CEngineInputCalibrationObjectCircleAuto::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)

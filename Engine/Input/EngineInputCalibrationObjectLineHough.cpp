@@ -19,7 +19,6 @@ namespace {
 
 constexpr double kDegrees = 180.0 / std::numbers::pi;
 constexpr double kMinimumHalfDiagonal = 70.0;
-constexpr double kHandleReach = 5.0;
 constexpr double kOutlineReach = 3.0;
 constexpr double kGroupSpread = 10.0;
 constexpr double kLongestLine = 100.0;
@@ -321,9 +320,7 @@ void CEngineInputCalibrationObjectLineHough::RunTransfer()
 
 int CEngineInputCalibrationObjectLineHough::PartAt(const CKyPoint3D& point, double zoom) const
 {
-    const double h = zoom < 1.0 && zoom > 0.0 ? kHandleReach / zoom : kHandleReach;
-    const CKyPoint3D& handle = m_points[2];
-    if (handle.x >= point.x - h && handle.x < point.x + h && handle.y >= point.y - h && handle.y < point.y + h)
+    if (CalibrationDetection::InHitBox(point, m_points[2], CalibrationDetection::HitHalfWidth(zoom)))
         return kPartHandle;
     const CEngineArithmeticGeometry geometry;
     const double r = kOutlineReach;
@@ -395,12 +392,7 @@ void CEngineInputCalibrationObjectLineHough::OnLButtonUp(uint32_t, CKyPoint3D&, 
 {
     if (IsRunning() || m_points.GetCount() < 4)
         return;
-    m_pressed = kPartNone;
-    if (m_dragging) {
-        m_dragging = 0;
-        RunTransfer();
-    }
-    CallInputDataUpdate(kCodeReleased);
+    EndDrag(m_dragging, m_pressed, [this] { RunTransfer(); });
 }
 
 void CEngineInputCalibrationObjectLineHough::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double, int)
