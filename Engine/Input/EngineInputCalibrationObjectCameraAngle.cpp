@@ -1,0 +1,13 @@
+#include "Engine/Input/EngineInputCalibrationObjectCameraAngle.h"
+
+CEngineInputCalibrationObjectCameraAngle::CEngineInputCalibrationObjectCameraAngle()
+    : CEngineInputCalibrationAngleBase(kType)
+{
+}
+
+CEngineInputCalibrationObjectCameraAngle::~CEngineInputCalibrationObjectCameraAngle() = default;
+
+CEngineDrawObjectBase* CEngineInputCalibrationObjectCameraAngle::AllocateObject(int)
+{
+    return new CEngineInputCalibrationObjectCameraAngle();
+}
