@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +39,32 @@ constexpr auto kBound = 30s;
 bool TaskAlive(pid_t task)
 {
     return std::filesystem::exists("/proc/self/task/" + std::to_string(task));
+}
+
+// The tasks whose thread has ended. A task's entry in /proc can outlive the
+// join by a moment, but its thread-local objects are gone before join returns.
+std::mutex g_exitedMutex;
+std::set<pid_t> g_exitedTasks;
+
+struct ExitNote
+{
+    ~ExitNote()
+    {
+        std::lock_guard lock(g_exitedMutex);
+        g_exitedTasks.insert(gettid());
+    }
+};
+
+void NoteExitOfThisThread()
+{
+    thread_local ExitNote note;
+    (void)note;
+}
+
+bool TaskEnded(pid_t task)
+{
+    std::lock_guard lock(g_exitedMutex);
+    return g_exitedTasks.count(task) != 0;
 }
 
 // Polls the condition (handling queued events meanwhile) until it holds or the bound passes.
@@ -63,6 +90,7 @@ public:
         return [this](int code) {
             if (code != 4)
                 return;
+            NoteExitOfThisThread();
             std::unique_lock lock(m_mutex);
             m_tasks.push_back(gettid());
             m_changed.notify_all();
@@ -183,7 +211,7 @@ TEST(EngineInputEdgeMarkerThreadTest, DestroyingAToolJoinsItsRunningWorker)
         const std::vector<pid_t> tasks = steps.Tasks();
         EXPECT_EQ(tasks[0], tasks[1]) << "one worker";
         tool.reset();
-        EXPECT_FALSE(TaskAlive(tasks[0])) << "joined before the tool went";
+        EXPECT_TRUE(TaskEnded(tasks[0])) << "joined before the tool went";
     }
 }
 
