@@ -4,7 +4,9 @@
 // the half-size scaling also alone, over 0 to 5 workers besides the calling
 // thread. After the run the ratios the frame road is held to are printed:
 // each upload against the memcpy of its frame's bytes, and the render at zoom
-// 0.5 against the 24-bit upload.
+// 0.5 against the 24-bit upload and against one read of the bitmap it paints
+// from, over the draw manager's threads (the floor of any paint that samples
+// every pixel).
 
 #include "Engine/Draw/EngineDrawManager.h"
 #include "Engine/Draw/EngineObjectManager.h"
@@ -19,6 +21,8 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -130,6 +134,35 @@ void BM_ScaleFrameToHalf(benchmark::State& state)
     state.counters["threads"] = workers.Threads() + 1;
 }
 
+// Every byte of the converted 24-bit frame read once, its rows shared over the
+// draw manager's threads in parts as the scaler's.
+void BM_ReadFrameBitmap(benchmark::State& state)
+{
+    const std::vector<unsigned char>& frame = Frame();
+    QImage converted;
+    FrameConverter::Convert(kFrameWidth, kFrameHeight, FrameConverter::SourceFormat::Bgr24, frame.data(),
+                            FrameConverter::RowStride(kFrameWidth, 24), true, converted);
+    FrameWorkers workers;
+    constexpr int kRowsPerPart = 32;
+    const int parts = (kFrameHeight + kRowsPerPart - 1) / kRowsPerPart;
+    std::vector<uint64_t> sums(static_cast<std::size_t>(parts));
+    for (auto _ : state) {
+        workers.Run(parts, [&](int part) {
+            uint64_t sum = 0;
+            for (int y = part * kRowsPerPart; y < std::min(kFrameHeight, (part + 1) * kRowsPerPart); ++y) {
+                const auto* row = reinterpret_cast<const uint64_t*>(converted.constScanLine(y));
+                for (int x = 0; x < kFrameWidth / 2; ++x)
+                    sum += row[x];
+            }
+            sums[static_cast<std::size_t>(part)] = sum;
+        });
+        benchmark::DoNotOptimize(sums.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * converted.sizeInBytes());
+    state.counters["threads"] = workers.Threads() + 1;
+}
+
 void BM_RenderFrame(benchmark::State& state)
 {
     View view;
@@ -148,6 +181,7 @@ BENCHMARK(BM_CopyFrameBytes)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark:
 BENCHMARK(BM_UploadFrame)->Arg(8)->Arg(16)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertFrame)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ScaleFrameToHalf)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadFrameBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RenderFrame)->Arg(100)->Arg(50)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
@@ -172,6 +206,10 @@ int main(int argc, char** argv)
     if (upload > 0 && render > 0)
         std::printf("render at zoom 0.5  %8.3f ms  upload %8.3f ms  render / upload = %.2f\n", render, upload,
                     render / upload);
+    const double read = reporter.Time("BM_ReadFrameBitmap/real_time");
+    if (read > 0 && render > 0 && upload > 0)
+        std::printf("read of its bitmap %8.3f ms  render / read = %.2f  read / upload = %.2f\n", read, render / read,
+                    read / upload);
     benchmark::Shutdown();
     return 0;
 }
