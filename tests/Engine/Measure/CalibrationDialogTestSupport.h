@@ -37,17 +37,21 @@ template <class Dialog>
 void Run(const std::function<void()>& open, const std::function<void(Dialog&)>& body, FileAnswer files = {})
 {
     bool ran = false;
-    const auto timer = DialogTest::WhenDialogOpens([&](QDialog& dialog) {
-        if (auto* chooser = qobject_cast<QFileDialog*>(&dialog)) {
-            const std::wstring file = files ? files(*chooser) : std::wstring();
-            if (file.empty()) {
-                chooser->reject();
-            } else {
-                chooser->selectFile(QString::fromStdWString(file));
-                static_cast<QDialog*>(chooser)->accept();
-            }
+    // A timer does not fire again while its own action runs, so the file
+    // dialogs that the body opens have a timer of their own.
+    const auto fileTimer = DialogTest::WhenDialogOpens([&](QDialog& dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(&dialog);
+        if (!chooser)
             return;
+        const std::wstring file = files ? files(*chooser) : std::wstring();
+        if (file.empty()) {
+            chooser->reject();
+        } else {
+            chooser->selectFile(QString::fromStdWString(file));
+            static_cast<QDialog*>(chooser)->accept();
         }
+    });
+    const auto timer = DialogTest::WhenDialogOpens([&](QDialog& dialog) {
         auto* managed = dynamic_cast<Dialog*>(&dialog);
         if (ran || !managed)
             return;
