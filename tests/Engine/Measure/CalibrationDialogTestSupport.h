@@ -144,4 +144,16 @@ inline CEngineCalibrationNode Node(const wchar_t* name, double upp, int width = 
     return node;
 }
 
+// A set of lenses (1 um per pixel each) added to the store and saved.
+inline void StoreSet(const wchar_t* name, std::initializer_list<const wchar_t*> lenses, double angle = 0.0)
+{
+    CEngineCalibrationSet set;
+    set.SetName(name);
+    set.SetCameraAngle(angle);
+    for (const wchar_t* lens : lenses)
+        set.AddNode(Node(lens, 1.0));
+    EngineCalibrationManager()->Add(set);
+    ASSERT_EQ(EngineCalibrationManager()->Save(), 1);
+}
+
 } // namespace CalibrationDialogTest

@@ -293,11 +293,7 @@ TEST(EngineCalibrationDlgTest, BadInputIsRefusedAndReachesNeitherTheSetNorTheArc
 {
     KyTest::UseTemporaryAppData();
     CEngineCalibrationManager* store = EngineCalibrationManager();
-    CEngineCalibrationSet before;
-    before.SetName(L"Scope");
-    before.AddNode(Node(L"5x", 2.0));
-    store->Add(before);
-    ASSERT_EQ(store->Save(), 1);
+    StoreSet(L"Scope", {L"5x"});
     const std::string archive = KyTest::ReadFile(ArchiveFile());
     CKyImage picture;
     Picture(picture, Graduations{20, 25});
@@ -347,14 +343,7 @@ TEST(EngineCalibrationDlgTest, BadInputIsRefusedAndReachesNeitherTheSetNorTheArc
 TEST(EngineCalibrationDlgTest, LensesAreRenamedMovedAndRemovedWithTheirNodes)
 {
     KyTest::UseTemporaryAppData();
-    CEngineCalibrationManager* store = EngineCalibrationManager();
-    CEngineCalibrationSet set;
-    set.SetName(L"Scope");
-    set.SetCameraAngle(1.5);
-    for (const wchar_t* name : {L"5x", L"10x", L"20x", L"50x"})
-        set.AddNode(Node(name, 1.0));
-    store->Add(set);
-    ASSERT_EQ(store->Save(), 1);
+    StoreSet(L"Scope", {L"5x", L"10x", L"20x", L"50x"}, 1.5);
     CKyImage picture;
     Picture(picture, Graduations{20, 25});
 
@@ -462,12 +451,7 @@ TEST(EngineCalibrationDlgTest, AnEmptySetNameOpensNoDialogAndANewNameMakesItsSet
 TEST(EngineCalibrationDlgTest, ImportAnsweredNoOrRefusedLeavesTheLists)
 {
     KyTest::UseTemporaryAppData();
-    CEngineCalibrationManager* store = EngineCalibrationManager();
-    CEngineCalibrationSet set;
-    set.SetName(L"Scope");
-    set.AddNode(Node(L"5x", 2.0));
-    store->Add(set);
-    ASSERT_EQ(store->Save(), 1);
+    StoreSet(L"Scope", {L"5x"});
     const auto folder = KyTest::MakeTemporaryFolder("import");
     KyTest::WriteFile(folder / "broken.mc", "not an archive");
     CKyImage picture;

@@ -18,12 +18,7 @@ QPushButton* Button(QWidget& dialog, const char* id)
 
 void StoreSet(const wchar_t* name, double angle)
 {
-    CEngineCalibrationSet set;
-    set.SetName(name);
-    set.SetCameraAngle(angle);
-    set.AddNode(Node(L"10x", 1.0));
-    EngineCalibrationManager()->Add(set);
-    ASSERT_EQ(EngineCalibrationManager()->Save(), 1);
+    CalibrationDialogTest::StoreSet(name, {L"10x"}, angle);
 }
 
 // The camera angle of the set as a fresh store reads it from the archive; none
