@@ -3,7 +3,6 @@
 #include "Engine/Input/InputEventForwarding.h"
 
 #include <QCoreApplication>
-#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QThread>
@@ -161,8 +160,8 @@ void CEngineCalibrationDrawViewStatic::QueueRepaint()
 {
     if (OnGuiThread())
         update();
-    else
-        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    else if (!m_repaintPosted.exchange(true))
+        KyUi::PostMessage(this, kRepaintMessage, 0, 0);
 }
 
 double CEngineCalibrationDrawViewStatic::WheelRatio(double ratio, int delta, bool shift)
@@ -181,6 +180,12 @@ void CEngineCalibrationDrawViewStatic::WheelZoom(int delta, bool shift)
 
 bool CEngineCalibrationDrawViewStatic::event(QEvent* event)
 {
+    if (event->type() == KyUi::KyMessageEvent::EventType() &&
+        static_cast<KyUi::KyMessageEvent*>(event)->Message() == kRepaintMessage) {
+        m_repaintPosted.store(false);
+        update();
+        return true;
+    }
     // The view takes moves and the left button; keys and the right button stay
     // with the dialog.
     bool mouse = false;

@@ -32,6 +32,8 @@ class ENGINE_API CEngineCalibrationDrawViewStatic : public QWidget
 public:
     static constexpr uint32_t kRecalcScrollbarMessage = KyUi::kUserMessage + 1;
     static constexpr uint32_t kEnableControlsMessage = KyUi::kUserMessage + 2;
+    // A repaint asked for on another thread, posted to the view itself.
+    static constexpr uint32_t kRepaintMessage = KyUi::kUserMessage + 101;
     // Wheel zoom: the step, the extra step with Shift, and the bounds.
     static constexpr double kWheelStep = 0.02;
     static constexpr double kWheelShiftStep = 0.09;
@@ -72,7 +74,9 @@ public:
     CEngineInputCalibrationObjectCameraAngle& GetCameraAngleTool() { return m_cameraAngleTool; }
     CEngineInputCalibrationObjectCircleAutoWithAngle& GetCircleAutoWithAngleTool() { return m_stageCircleTool; }
 
-    // A repaint asked for from any thread.
+    // A repaint asked for from any thread; from another thread one message is
+    // posted until the view has handled it, so stage readings at the
+    // counter's rate do not flood the GUI thread.
     void QueueRepaint();
 
 protected:
@@ -97,6 +101,7 @@ private:
     CEngineInputCalibrationObjectCameraAngle m_cameraAngleTool;
     CEngineInputCalibrationObjectCircleAutoWithAngle m_stageCircleTool;
     std::atomic<double> m_pixelLength{0.0};
+    std::atomic<bool> m_repaintPosted{false};
     QSize m_imageSize;
     bool m_initialised = false;
 };

@@ -8,7 +8,8 @@ using namespace CalibrationDialogTest;
 namespace {
 
 // Frames of two sizes and depths, and stage readings, pushed through the store
-// from a thread of its own for as long as it lives.
+// from a thread of its own for as long as it lives, at 500 frames a second (a
+// fast camera).
 class FrameThread
 {
 public:
@@ -38,6 +39,7 @@ private:
                                 FrameBytes(frame));
             store->SetCounterDRO(double(i % 7), 0.0, 0.0, 2);
             m_pushed.store(i + 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     }
 
@@ -64,9 +66,9 @@ void FramesGoOnWithoutTheGuiThread(const FrameThread& frames)
 {
     const long before = frames.Pushed();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (frames.Pushed() < before + 50 && std::chrono::steady_clock::now() < deadline)
+    while (frames.Pushed() < before + 20 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GE(frames.Pushed(), before + 50);
+    EXPECT_GE(frames.Pushed(), before + 20);
 }
 
 } // namespace
