@@ -5,6 +5,8 @@
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Foundation/EngineSettingsArchive.h"
 #include "Engine/Measure/EngineCalibrationArchive.h"
+#include "Engine/Measure/EngineCalibrationDlg.h"
+#include "Engine/Measure/EngineCameraAngleCalibrationDlg.h"
 
 #include "Platform/Folders/KyFolders.h"
 #include "Platform/Registry/KyRegistry.h"
@@ -380,6 +382,38 @@ int CEngineCalibrationManager::Export(QWidget* parent)
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return 1;
     return ExportTo(dialog.selectedFiles().front().toStdWString());
+}
+
+namespace {
+
+// Whether a modal dialog can run: widgets need the application object.
+bool CanRunDialog(const wchar_t* name)
+{
+    return name && *name && qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+} // namespace
+
+void CEngineCalibrationManager::DoManagement(const wchar_t* name, const CKyImage& image, int stageInput)
+{
+    if (!CanRunDialog(name))
+        return;
+    CEngineCalibrationDlg dialog(name, image, nullptr);
+    dialog.SetStageInput(stageInput);
+    BeginManagement(&dialog);
+    dialog.exec();
+    // Waits for a frame or stage hand-off under way; none reaches the dialog after.
+    EndManagement();
+}
+
+void CEngineCalibrationManager::DoCameraAngleManagement(const wchar_t* name, const CKyImage& image)
+{
+    if (!CanRunDialog(name))
+        return;
+    CEngineCameraAngleCalibrationDlg dialog(name, image, nullptr);
+    BeginManagement(&dialog);
+    dialog.exec();
+    EndManagement();
 }
 
 void CEngineCalibrationManager::BeginManagement(CEngineCalibrationManagementBase* dialog)

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CKyImage;
 class QWidget;
 
 namespace boost::serialization {
@@ -105,6 +106,13 @@ public:
     static std::wstring ExportFileName(const std::wstring& chosen);
     // The folder of the last export, from the registry; empty when none.
     static std::wstring GetLastExportPath();
+
+    // Run the calibration dialog (a non-zero stageInput offers the stage input
+    // type) or the camera-angle dialog modally on a copy of the image for the
+    // set of that name, and return when it has closed. With an empty name, or
+    // without an application object, no dialog opens.
+    void DoManagement(const wchar_t* name, const CKyImage& image, int stageInput = 0);
+    void DoCameraAngleManagement(const wchar_t* name, const CKyImage& image);
 
     // Management dialogs. While one runs, live frames and stage readings are
     // handed to it; EndManagement returns only after a hand-off under way is done.
