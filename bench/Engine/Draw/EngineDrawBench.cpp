@@ -54,6 +54,15 @@ const std::vector<unsigned char>& Frame(int bitsPerPixel = 24)
     return frames[bitsPerPixel / 8 - 1];
 }
 
+// The 24-bit frame as the draw manager keeps it after an upload.
+QImage ConvertedFrame()
+{
+    QImage converted;
+    FrameConverter::Convert(kFrameWidth, kFrameHeight, FrameConverter::SourceFormat::Bgr24, Frame().data(),
+                            FrameConverter::RowStride(kFrameWidth, 24), true, converted);
+    return converted;
+}
+
 struct View
 {
     View()
@@ -119,10 +128,7 @@ void BM_ConvertFrame(benchmark::State& state)
 // painter), its rows shared over range(0) workers besides the calling thread.
 void BM_ScaleFrameToHalf(benchmark::State& state)
 {
-    const std::vector<unsigned char>& frame = Frame();
-    QImage converted;
-    FrameConverter::Convert(kFrameWidth, kFrameHeight, FrameConverter::SourceFormat::Bgr24, frame.data(),
-                            FrameConverter::RowStride(kFrameWidth, 24), true, converted);
+    const QImage converted = ConvertedFrame();
     QImage target(kViewWidth, kViewHeight, QImage::Format_ARGB32_Premultiplied);
     FrameWorkers workers(static_cast<int>(state.range(0)));
     const QRectF destination((kViewWidth - kFrameWidth / 2.0) / 2.0, (kViewHeight - kFrameHeight / 2.0) / 2.0,
@@ -138,10 +144,7 @@ void BM_ScaleFrameToHalf(benchmark::State& state)
 // draw manager's threads in parts as the scaler's.
 void BM_ReadFrameBitmap(benchmark::State& state)
 {
-    const std::vector<unsigned char>& frame = Frame();
-    QImage converted;
-    FrameConverter::Convert(kFrameWidth, kFrameHeight, FrameConverter::SourceFormat::Bgr24, frame.data(),
-                            FrameConverter::RowStride(kFrameWidth, 24), true, converted);
+    const QImage converted = ConvertedFrame();
     FrameWorkers workers;
     constexpr int kRowsPerPart = 32;
     const int parts = (kFrameHeight + kRowsPerPart - 1) / kRowsPerPart;
