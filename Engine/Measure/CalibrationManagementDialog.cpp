@@ -1,5 +1,6 @@
 #include "Engine/Measure/CalibrationManagementDialog.h"
 
+#include "Engine/Draw/FrameConverter.h"
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Measure/EngineCalibrationDrawViewStatic.h"
 
@@ -18,12 +19,6 @@
 #include <mutex>
 
 namespace {
-
-// Row bytes of the frame-buffer form: padded to 4 bytes.
-uint64_t RowBytes(int width, int bitsPerPixel)
-{
-    return (uint64_t(bitsPerPixel) / 8 * uint64_t(width) + 3) & ~uint64_t(3);
-}
 
 // The bar runs from min to the last position Windows allows, max - page + 1.
 void ShowOnBar(QScrollBar& bar, const CalibrationManagementDialog::ScrollState& state)
@@ -179,7 +174,7 @@ void CalibrationManagementDialog::SetLiveImage(const uint8_t* bits, int width, i
 {
     if (!m_live.load() || !bits || width <= 0 || height <= 0 || (bitsPerPixel != 8 && bitsPerPixel != 24))
         return;
-    const uint64_t rowBytes = RowBytes(width, bitsPerPixel);
+    const uint64_t rowBytes = uint64_t(FrameConverter::RowStride(width, bitsPerPixel));
     if (uint64_t(byteCount) < rowBytes * uint64_t(height))
         return;
     bool post = false;
