@@ -75,17 +75,15 @@ CalibrationManagementDialog::~CalibrationManagementDialog()
     m_live.store(0);
 }
 
-CalibrationManagementDialog::AngleResult CalibrationManagementDialog::AngleResultOf(
-    const CEngineInputCalibrationAngleBase& tool)
+bool CalibrationManagementDialog::HasNewAngle(const CEngineInputCalibrationAngleBase& tool)
 {
-    AngleResult result;
-    result.angle = tool.GetAngle();
-    for (int side = 0; side < 2; ++side) {
-        const CalibrationMark mark = tool.GetMark(side);
-        const double values[4] = {mark.centre.x, mark.centre.y, mark.stage.x, mark.stage.y};
-        std::copy(std::begin(values), std::end(values), result.marks[side]);
-    }
-    return result;
+    return tool.LastDetectionFound() && tool.GetAngle() != CEngineInputCalibrationAngleBase::kNoAngle;
+}
+
+void CalibrationManagementDialog::GiveNewestPicture(int toolType)
+{
+    if (auto* tool = dynamic_cast<CEngineInputCalibrationAutoBase*>(m_view->GetTool(toolType)))
+        WithPicture([tool](CKyImage& picture) { tool->CopyImage(picture); });
 }
 
 QGridLayout* CalibrationManagementDialog::MakePictureArea()
@@ -341,6 +339,9 @@ bool CalibrationManagementDialog::event(QEvent* event)
         message->SetResult(OnRecalcScrollbar());
         return true;
     case CEngineCalibrationDrawViewStatic::kEnableControlsMessage:
+        // The detection about to start works on the newest picture.
+        if (message->WParam() == 0)
+            GiveNewestPicture(int(message->LParam()));
         OnEnableControls(int(message->WParam()), int(message->LParam()));
         return true;
     case kFramePendingMessage:

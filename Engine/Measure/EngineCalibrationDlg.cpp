@@ -434,29 +434,13 @@ void CEngineCalibrationDlg::OnLensItemMove(int index)
 void CEngineCalibrationDlg::OnEnableControls(int enable, int toolType)
 {
     EnableControls(enable);
-    CEngineCalibrationDrawViewStatic& view = *GetView();
-    if (!enable) {
-        // The detection about to start works on the newest picture.
-        CEngineInputCalibrationAutoBase* tool = nullptr;
-        if (toolType == CEngineInputCalibrationObjectLineHough::kType)
-            tool = &view.GetLineHoughTool();
-        else if (toolType == CEngineInputCalibrationObjectCircleAuto::kType)
-            tool = &view.GetCircleAutoTool();
-        else if (toolType == CEngineInputCalibrationObjectCircleAutoWithAngle::kType)
-            tool = &view.GetCircleAutoWithAngleTool();
-        if (tool)
-            WithPicture([tool](CKyImage& picture) { tool->CopyImage(picture); });
-        m_beforeDetection = AngleResultOf(view.GetCircleAutoWithAngleTool());
+    if (!enable || toolType != CEngineInputCalibrationObjectCircleAutoWithAngle::kType)
         return;
-    }
-    if (toolType != CEngineInputCalibrationObjectCircleAutoWithAngle::kType)
-        return;
-    CEngineInputCalibrationObjectCircleAutoWithAngle& tool = view.GetCircleAutoWithAngleTool();
+    CEngineInputCalibrationObjectCircleAutoWithAngle& tool = GetView()->GetCircleAutoWithAngleTool();
     // No angle, or a detection that found nothing and left the old pair.
-    const double angle = tool.GetAngle();
-    if (std::fabs(angle - CEngineInputCalibrationAngleBase::kNoAngle) <= kZero ||
-        AngleResultOf(tool) == m_beforeDetection)
+    if (!HasNewAngle(tool))
         return;
+    const double angle = tool.GetAngle();
     const double pixels = tool.GetPixelLength();
     const double stage = tool.GetDroLength();
     if (!PositiveLength(pixels) || !PositiveLength(stage)) {
