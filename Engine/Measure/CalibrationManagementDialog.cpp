@@ -12,7 +12,6 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -354,10 +353,7 @@ bool CalibrationManagementDialog::event(QEvent* event)
 
 void CalibrationManagementDialog::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (delta != 0)
-        m_view->WheelZoom(delta, (event->modifiers() & Qt::ShiftModifier) != 0);
-    event->accept();
+    m_view->WheelZoom(*event);
 }
 
 void CalibrationManagementDialog::done(int result)

@@ -224,8 +224,6 @@ void CEngineCalibrationDlg::PrepareInputTool()
     const QSize size = GetPictureSize();
     const double w = size.width();
     const double h = size.height();
-    m_addLengthButton->setEnabled(true);
-    m_realLengthEdit->setEnabled(true);
 
     const int type = m_inputTypeCombo->currentData().toInt();
     const bool automatic = m_methodCombo->currentData().toInt() == kMethodAutomatic;
@@ -242,8 +240,6 @@ void CEngineCalibrationDlg::PrepareInputTool()
         instruction = 8101;
         // The tool picks the side of a double click by its picture's width.
         WithPicture([&](CKyImage& picture) { view.GetCircleAutoWithAngleTool().CopyImage(picture); });
-        m_addLengthButton->setEnabled(false);
-        m_realLengthEdit->setEnabled(false);
     } else if (type == kInputCircle && automatic) {
         tool = &view.GetCircleAutoTool();
         instruction = 8016;
@@ -265,7 +261,7 @@ void CEngineCalibrationDlg::PrepareInputTool()
     m_inputType.store(type);
     view.GetInputManager().SelectInputObject(tool);
     ShowInstruction(instruction);
-    view.update();
+    // Repaints the view; EnableControls sets the controls for the input type.
     view.OnInputDataUpdate(2);
     EnableControls(1);
 }
