@@ -76,6 +76,7 @@ void CEngineInputCalibrationAutoBase::Launch(std::function<std::function<void()>
 void CEngineInputCalibrationAutoBase::EndTransfer(const std::function<void()>& publish)
 {
     m_busy.Stop();
+    m_lastFound = static_cast<bool>(publish);
     if (publish)
         publish();
     m_running.store(0);

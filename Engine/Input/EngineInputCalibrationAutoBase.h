@@ -43,6 +43,10 @@ public:
     // The busy indicator's repaint request: callback code 2.
     void OnCallBackInvalidate(int);
     bool IsRunning() const { return m_running.load() != 0; }
+    // Whether the last detection that ended published a result; one that
+    // found nothing leaves the tool's results as they were. Set on the GUI
+    // thread before code 4.
+    bool LastDetectionFound() const { return m_lastFound; }
 
 protected:
     explicit CEngineInputCalibrationAutoBase(int type);
@@ -72,6 +76,7 @@ private:
 
     CEngineDrawAnimateCircularOrb m_busy;
     std::atomic<int> m_running{0};
+    bool m_lastFound = false;
     std::mutex m_imageLock;
     CKyImage m_image;
     CalibrationDetection::DetectionWorker m_worker;

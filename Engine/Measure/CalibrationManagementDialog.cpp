@@ -1,5 +1,6 @@
 #include "Engine/Measure/CalibrationManagementDialog.h"
 
+#include "Engine/Draw/FrameConverter.h"
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Measure/EngineCalibrationDrawViewStatic.h"
 
@@ -11,19 +12,12 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
 
 namespace {
-
-// Row bytes of the frame-buffer form: padded to 4 bytes.
-uint64_t RowBytes(int width, int bitsPerPixel)
-{
-    return (uint64_t(bitsPerPixel) / 8 * uint64_t(width) + 3) & ~uint64_t(3);
-}
 
 // The bar runs from min to the last position Windows allows, max - page + 1.
 void ShowOnBar(QScrollBar& bar, const CalibrationManagementDialog::ScrollState& state)
@@ -80,17 +74,15 @@ CalibrationManagementDialog::~CalibrationManagementDialog()
     m_live.store(0);
 }
 
-CalibrationManagementDialog::AngleResult CalibrationManagementDialog::AngleResultOf(
-    const CEngineInputCalibrationAngleBase& tool)
+bool CalibrationManagementDialog::HasNewAngle(const CEngineInputCalibrationAngleBase& tool)
 {
-    AngleResult result;
-    result.angle = tool.GetAngle();
-    for (int side = 0; side < 2; ++side) {
-        const CalibrationMark mark = tool.GetMark(side);
-        const double values[4] = {mark.centre.x, mark.centre.y, mark.stage.x, mark.stage.y};
-        std::copy(std::begin(values), std::end(values), result.marks[side]);
-    }
-    return result;
+    return tool.LastDetectionFound() && tool.GetAngle() != CEngineInputCalibrationAngleBase::kNoAngle;
+}
+
+void CalibrationManagementDialog::GiveNewestPicture(int toolType)
+{
+    if (auto* tool = dynamic_cast<CEngineInputCalibrationAutoBase*>(m_view->GetTool(toolType)))
+        WithPicture([tool](CKyImage& picture) { tool->CopyImage(picture); });
 }
 
 QGridLayout* CalibrationManagementDialog::MakePictureArea()
@@ -179,7 +171,7 @@ void CalibrationManagementDialog::SetLiveImage(const uint8_t* bits, int width, i
 {
     if (!m_live.load() || !bits || width <= 0 || height <= 0 || (bitsPerPixel != 8 && bitsPerPixel != 24))
         return;
-    const uint64_t rowBytes = RowBytes(width, bitsPerPixel);
+    const uint64_t rowBytes = uint64_t(FrameConverter::RowStride(width, bitsPerPixel));
     if (uint64_t(byteCount) < rowBytes * uint64_t(height))
         return;
     bool post = false;
@@ -346,6 +338,9 @@ bool CalibrationManagementDialog::event(QEvent* event)
         message->SetResult(OnRecalcScrollbar());
         return true;
     case CEngineCalibrationDrawViewStatic::kEnableControlsMessage:
+        // The detection about to start works on the newest picture.
+        if (message->WParam() == 0)
+            GiveNewestPicture(int(message->LParam()));
         OnEnableControls(int(message->WParam()), int(message->LParam()));
         return true;
     case kFramePendingMessage:
@@ -358,10 +353,7 @@ bool CalibrationManagementDialog::event(QEvent* event)
 
 void CalibrationManagementDialog::wheelEvent(QWheelEvent* event)
 {
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    if (delta != 0)
-        m_view->WheelZoom(delta, (event->modifiers() & Qt::ShiftModifier) != 0);
-    event->accept();
+    m_view->WheelZoom(*event);
 }
 
 void CalibrationManagementDialog::done(int result)

@@ -93,15 +93,8 @@ public:
     int Message(int stringId, uint32_t type);
 
 protected:
-    // What an angle tool (304, 305) holds after a detection: a detection that
-    // found nothing leaves it as it was.
-    struct AngleResult
-    {
-        double angle = 0.0;
-        double marks[2][4] = {};
-        bool operator==(const AngleResult&) const = default;
-    };
-    static AngleResult AngleResultOf(const CEngineInputCalibrationAngleBase& tool);
+    // Whether the angle tool's detection that just ended gave a new angle.
+    static bool HasNewAngle(const CEngineInputCalibrationAngleBase& tool);
 
     CalibrationManagementDialog(const CKyImage& image, int managementType, QWidget* parent);
 
@@ -118,7 +111,8 @@ protected:
     // Uploads the picture to the view, repaints and recalculates the scroll bars.
     void UploadPicture();
 
-    // WM_USER+2 and other messages of the subclass (lens list).
+    // WM_USER+2 and other messages of the subclass (lens list). Before a
+    // detection starts the tool has been given the newest picture.
     virtual void OnEnableControls(int enable, int toolType) = 0;
     virtual bool OnDialogMessage(const KyUi::KyMessageEvent& message);
 
@@ -130,6 +124,7 @@ protected:
 
 private:
     void TakePendingFrame();
+    void GiveNewestPicture(int toolType);
     void ApplyScroll(bool vertical, const ScrollState& state);
 
     CEngineCalibrationDrawViewStatic* m_view = nullptr;

@@ -224,8 +224,6 @@ void CEngineCalibrationDlg::PrepareInputTool()
     const QSize size = GetPictureSize();
     const double w = size.width();
     const double h = size.height();
-    m_addLengthButton->setEnabled(true);
-    m_realLengthEdit->setEnabled(true);
 
     const int type = m_inputTypeCombo->currentData().toInt();
     const bool automatic = m_methodCombo->currentData().toInt() == kMethodAutomatic;
@@ -242,8 +240,6 @@ void CEngineCalibrationDlg::PrepareInputTool()
         instruction = 8101;
         // The tool picks the side of a double click by its picture's width.
         WithPicture([&](CKyImage& picture) { view.GetCircleAutoWithAngleTool().CopyImage(picture); });
-        m_addLengthButton->setEnabled(false);
-        m_realLengthEdit->setEnabled(false);
     } else if (type == kInputCircle && automatic) {
         tool = &view.GetCircleAutoTool();
         instruction = 8016;
@@ -265,7 +261,7 @@ void CEngineCalibrationDlg::PrepareInputTool()
     m_inputType.store(type);
     view.GetInputManager().SelectInputObject(tool);
     ShowInstruction(instruction);
-    view.update();
+    // Repaints the view; EnableControls sets the controls for the input type.
     view.OnInputDataUpdate(2);
     EnableControls(1);
 }
@@ -434,29 +430,13 @@ void CEngineCalibrationDlg::OnLensItemMove(int index)
 void CEngineCalibrationDlg::OnEnableControls(int enable, int toolType)
 {
     EnableControls(enable);
-    CEngineCalibrationDrawViewStatic& view = *GetView();
-    if (!enable) {
-        // The detection about to start works on the newest picture.
-        CEngineInputCalibrationAutoBase* tool = nullptr;
-        if (toolType == CEngineInputCalibrationObjectLineHough::kType)
-            tool = &view.GetLineHoughTool();
-        else if (toolType == CEngineInputCalibrationObjectCircleAuto::kType)
-            tool = &view.GetCircleAutoTool();
-        else if (toolType == CEngineInputCalibrationObjectCircleAutoWithAngle::kType)
-            tool = &view.GetCircleAutoWithAngleTool();
-        if (tool)
-            WithPicture([tool](CKyImage& picture) { tool->CopyImage(picture); });
-        m_beforeDetection = AngleResultOf(view.GetCircleAutoWithAngleTool());
+    if (!enable || toolType != CEngineInputCalibrationObjectCircleAutoWithAngle::kType)
         return;
-    }
-    if (toolType != CEngineInputCalibrationObjectCircleAutoWithAngle::kType)
-        return;
-    CEngineInputCalibrationObjectCircleAutoWithAngle& tool = view.GetCircleAutoWithAngleTool();
+    CEngineInputCalibrationObjectCircleAutoWithAngle& tool = GetView()->GetCircleAutoWithAngleTool();
     // No angle, or a detection that found nothing and left the old pair.
-    const double angle = tool.GetAngle();
-    if (std::fabs(angle - CEngineInputCalibrationAngleBase::kNoAngle) <= kZero ||
-        AngleResultOf(tool) == m_beforeDetection)
+    if (!HasNewAngle(tool))
         return;
+    const double angle = tool.GetAngle();
     const double pixels = tool.GetPixelLength();
     const double stage = tool.GetDroLength();
     if (!PositiveLength(pixels) || !PositiveLength(stage)) {

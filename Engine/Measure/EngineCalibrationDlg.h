@@ -82,8 +82,6 @@ private:
     QString Format(double value) const;
 
     std::wstring m_setName;
-    // The angle tool's result when its detection started.
-    AngleResult m_beforeDetection;
     CEngineCalibrationSet m_workingSet;
     int m_stageInput = 0;
     // The chosen input type, read by the counter thread.

@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kStarting = 3;
 constexpr int kEnded = 4;
+// The six tools' types run from the line tool to the circle tool with angle.
+constexpr int kFirstToolType = CEngineInputCalibrationObjectLine::kType;
+constexpr int kLastToolType = CEngineInputCalibrationObjectCircleAutoWithAngle::kType;
 
 bool OnGuiThread()
 {
@@ -44,13 +47,8 @@ CEngineCalibrationDrawViewStatic::CEngineCalibrationDrawViewStatic(QWidget* pare
 CEngineCalibrationDrawViewStatic::~CEngineCalibrationDrawViewStatic()
 {
     m_inputManager.UnSelectInputObject();
-    for (CEngineInputObjectBase* tool : {static_cast<CEngineInputObjectBase*>(&m_lineTool),
-                                         static_cast<CEngineInputObjectBase*>(&m_circleTool),
-                                         static_cast<CEngineInputObjectBase*>(&m_lineHoughTool),
-                                         static_cast<CEngineInputObjectBase*>(&m_circleAutoTool),
-                                         static_cast<CEngineInputObjectBase*>(&m_cameraAngleTool),
-                                         static_cast<CEngineInputObjectBase*>(&m_stageCircleTool)})
-        tool->SetInputDataUpdateCallBack({});
+    for (int type = kFirstToolType; type <= kLastToolType; ++type)
+        GetTool(type)->SetInputDataUpdateCallBack({});
 }
 
 CEngineInputObjectBase* CEngineCalibrationDrawViewStatic::GetTool(int type)
@@ -93,8 +91,7 @@ void CEngineCalibrationDrawViewStatic::InitView(int imageWidth, int imageHeight)
         m_inputManager.SetZoomManager(&m_zoomManager);
         m_drawManager.AddObjectManager(&m_inputManager);
         const auto callback = [this](int kind) { OnInputDataUpdate(kind); };
-        for (int type = CEngineInputCalibrationObjectLine::kType;
-             type <= CEngineInputCalibrationObjectCircleAutoWithAngle::kType; ++type)
+        for (int type = kFirstToolType; type <= kLastToolType; ++type)
             GetTool(type)->SetInputDataUpdateCallBack(callback);
         m_inputManager.AddObjectManager(&m_objectManager);
     }
@@ -231,11 +228,16 @@ void CEngineCalibrationDrawViewStatic::resizeEvent(QResizeEvent* event)
     update();
 }
 
-void CEngineCalibrationDrawViewStatic::wheelEvent(QWheelEvent* event)
+void CEngineCalibrationDrawViewStatic::WheelZoom(QWheelEvent& event)
 {
     // Some platforms turn a wheel with Shift into a horizontal one.
-    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    const int delta = event.angleDelta().y() != 0 ? event.angleDelta().y() : event.angleDelta().x();
     if (delta != 0)
-        WheelZoom(delta, (event->modifiers() & Qt::ShiftModifier) != 0);
-    event->accept();
+        WheelZoom(delta, (event.modifiers() & Qt::ShiftModifier) != 0);
+    event.accept();
+}
+
+void CEngineCalibrationDrawViewStatic::wheelEvent(QWheelEvent* event)
+{
+    WheelZoom(*event);
 }

@@ -54,6 +54,8 @@ public:
     // One wheel step towards the operator (delta < 0) or away, Shift adding
     // the larger step; the ratio kept to 1e-9 and within the bounds.
     void WheelZoom(int delta, bool shift);
+    // The step of a wheel event, which is taken.
+    void WheelZoom(QWheelEvent& event);
     static double WheelRatio(double ratio, int delta, bool shift);
 
     // The tool of a calibration tool type (300 to 305), or null.

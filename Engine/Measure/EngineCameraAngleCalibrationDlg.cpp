@@ -136,22 +136,15 @@ void CEngineCameraAngleCalibrationDlg::OnBnClickedButtonCameraAngleReset()
     StoreAngle(0.0);
 }
 
-void CEngineCameraAngleCalibrationDlg::OnEnableControls(int enable, int toolType)
+void CEngineCameraAngleCalibrationDlg::OnEnableControls(int enable, int)
 {
     EnableControls(enable);
     CEngineInputCalibrationObjectCameraAngle& tool = GetView()->GetCameraAngleTool();
-    if (!enable) {
-        m_beforeDetection = AngleResultOf(tool);
-        if (toolType == CEngineInputCalibrationObjectCameraAngle::kType)
-            WithPicture([&tool](CKyImage& picture) { tool.CopyImage(picture); });
-        return;
-    }
     // No angle, or a detection that found nothing and left the old angle.
-    const double angle = tool.GetAngle();
-    if (angle == CEngineInputCalibrationAngleBase::kNoAngle || AngleResultOf(tool) == m_beforeDetection)
+    if (!enable || !HasNewAngle(tool))
         return;
-    ShowAngle(angle);
-    StoreAngle(angle);
+    ShowAngle(tool.GetAngle());
+    StoreAngle(tool.GetAngle());
 }
 
 void CEngineCameraAngleCalibrationDlg::SetCounterDRO(double x, double y, double z, int unit)

@@ -42,8 +42,6 @@ private:
     void StoreAngle(double degrees);
 
     std::wstring m_setName;
-    // The angle tool's result when its detection started.
-    AngleResult m_beforeDetection;
     QLineEdit* m_angleEdit = nullptr;
     QPushButton* m_leftButton = nullptr;
     QPushButton* m_rightButton = nullptr;

@@ -248,9 +248,14 @@ TEST(EngineInputCalibrationCircleTest, TheCameraAngleComesFromTheMarksAndTheStag
     Capture(tool, 1, 500, 240, 0, 0);
     Capture(tool, 1, 500, 260, 0, 0);
     EXPECT_NEAR(tool.GetAngle(), small, 0.5);
+    EXPECT_TRUE(tool.LastDetectionFound());
     Capture(tool, 1, 100, 240, 0, 0); // the disc is in the left half only
+    EXPECT_FALSE(tool.LastDetectionFound());
     EXPECT_NEAR(tool.GetMark(1).centre.y, 260, 0.1);
     EXPECT_NEAR(tool.GetAngle(), small, 0.5);
+    // The same capture again is a found detection, not a missing one.
+    Capture(tool, 1, 500, 260, 0, 0);
+    EXPECT_TRUE(tool.LastDetectionFound());
     // The halves overlap by 5 px about the centre line.
     using CalibrationDetection::Circle;
     Circle chosen;

@@ -107,6 +107,25 @@ TEST(EngineCameraAngleCalibrationDlgTest, EachNewAngleIsStoredAtOnceAndResetStor
     EXPECT_EQ(fresh.GetAt(0).GetCountNodes(), 1);
 }
 
+TEST(EngineCameraAngleCalibrationDlgTest, TheSameDetectionAfterAResetStoresItsAngleAgain)
+{
+    KyTest::UseTemporaryAppData();
+    StoreSet(L"Scope", 1.25);
+    const double expected = std::atan(20.0 / 400.0) * 180 / std::numbers::pi;
+    CKyImage picture;
+    DiscPicture(picture, 100, 240);
+    RunCameraAngle(L"Scope", picture, [&](CEngineCameraAngleCalibrationDlg& dialog) {
+        Extract(dialog, "8035", 100, 240, 10);
+        Extract(dialog, "8036", 500, 260, 0);
+        Button(dialog, "8079")->click();
+        EXPECT_EQ(ArchivedAngle(L"Scope"), 0.0);
+        // The tool finds the very marks it held: still a new angle.
+        Extract(dialog, "8036", 500, 260, 0);
+        EXPECT_NEAR(dialog.GetAngleText().toDouble(), expected, 0.5);
+        EXPECT_NEAR(ArchivedAngle(L"Scope").value_or(-1), expected, 0.5);
+    });
+}
+
 TEST(EngineCameraAngleCalibrationDlgTest, ADetectionWithoutAnAngleChangesNothing)
 {
     KyTest::UseTemporaryAppData();
