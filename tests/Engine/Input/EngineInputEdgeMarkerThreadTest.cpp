@@ -267,7 +267,7 @@ TEST(EngineInputEdgeMarkerThreadTest, TheCrosshairsWorkerRunsUntilATestFindsNoEd
     const pid_t second = steps.Tasks().at(1);
     EXPECT_NE(second, first);
     tool.Stop();
-    EXPECT_FALSE(TaskAlive(second));
+    EXPECT_TRUE(TaskEnded(second)) << "joined by Stop";
     const std::size_t stopped = steps.Tasks().size();
     tool.Stop();
     tool.Run();
