@@ -53,6 +53,21 @@ uint64_t LittleEndian(const char* bytes, int count)
     return value;
 }
 
+// The bytes of an integer kind's value in the binary form.
+int IntegerSize(ValueKind kind)
+{
+    switch (kind) {
+    case ValueKind::Int16:
+        return 2;
+    case ValueKind::Int32:
+        return 4;
+    case ValueKind::Int64:
+        return 8;
+    default:
+        return 1;
+    }
+}
+
 bool FitsKind(int64_t value, ValueKind kind)
 {
     switch (kind) {
@@ -289,28 +304,18 @@ Step GroupReader::NextBinary(Group& group, std::string& error)
         }
         return Step::Group;
     }
-    case ValueKind::Int16:
-        if (!Take(2, bytes))
+    default: {
+        const int size = IntegerSize(group.kind);
+        if (!Take(static_cast<std::size_t>(size), bytes))
             return cutOff("an integer");
-        group.integer = static_cast<int16_t>(LittleEndian(bytes, 2));
-        return Step::Group;
-    case ValueKind::Int32:
-        if (!Take(4, bytes))
-            return cutOff("an integer");
-        group.integer = static_cast<int32_t>(LittleEndian(bytes, 4));
-        return Step::Group;
-    case ValueKind::Int64:
-        if (!Take(8, bytes))
-            return cutOff("an integer");
-        group.integer = static_cast<int64_t>(LittleEndian(bytes, 8));
-        return Step::Group;
-    case ValueKind::Bool:
-        if (!Take(1, bytes))
-            return cutOff("a flag");
-        group.integer = static_cast<unsigned char>(bytes[0]);
+        const uint64_t raw = LittleEndian(bytes, size);
+        // Flags are unsigned bytes; the other integers are signed.
+        const int unused = 64 - 8 * size;
+        group.integer =
+            group.kind == ValueKind::Bool ? static_cast<int64_t>(raw) : static_cast<int64_t>(raw << unused) >> unused;
         return Step::Group;
     }
-    return Step::Group;
+    }
 }
 
 // The entities the reader hands on, by the name that opens them.
@@ -680,8 +685,9 @@ public:
     bool Parse(std::string& version, std::string& error);
 
 private:
-    // The next group that is not a comment.
-    Step Next(Group& group, std::string& error);
+    // The next group that is not a comment; false at a fault, or at the end
+    // of the drawing, which cuts it off where the text says.
+    bool Next(Group& group, const std::string& where, std::string& error);
     bool Fail(std::string& error, const std::string& what);
     bool ReadHeader(std::string& version, std::string& error);
     bool SkipSection(std::string_view name, std::string& error);
@@ -696,13 +702,15 @@ private:
     std::size_t m_delivered = 0;
 };
 
-Step DrawingParser::Next(Group& group, std::string& error)
+bool DrawingParser::Next(Group& group, const std::string& where, std::string& error)
 {
     Step step = Step::Group;
     do
         step = m_groups.Next(group, error);
     while (step == Step::Group && group.code == 999);
-    return step;
+    if (step == Step::End)
+        error = "the drawing is cut off " + where;
+    return step == Step::Group;
 }
 
 bool DrawingParser::Fail(std::string& error, const std::string& what)
@@ -715,13 +723,8 @@ bool DrawingParser::Parse(std::string& version, std::string& error)
 {
     for (;;) {
         Group group;
-        const Step step = Next(group, error);
-        if (step == Step::Fault)
+        if (!Next(group, "before its EOF", error))
             return false;
-        if (step == Step::End) {
-            error = "the drawing is cut off before its EOF";
-            return false;
-        }
         if (group.code != 0)
             return Fail(error, "group " + std::to_string(group.code) + " outside a section");
         const std::string_view name = Trim(group.text);
@@ -730,13 +733,8 @@ bool DrawingParser::Parse(std::string& version, std::string& error)
         if (name != "SECTION")
             return Fail(error, std::string(name.substr(0, 40)) + " outside a section");
         Group sectionName;
-        const Step nameStep = Next(sectionName, error);
-        if (nameStep == Step::Fault)
+        if (!Next(sectionName, "after a section's start", error))
             return false;
-        if (nameStep == Step::End) {
-            error = "the drawing is cut off after a section's start";
-            return false;
-        }
         if (sectionName.code != 2)
             return Fail(error, "a section without its name");
         const std::string_view section = Trim(sectionName.text);
@@ -753,13 +751,8 @@ bool DrawingParser::ReadHeader(std::string& version, std::string& error)
     std::string_view variable;
     for (;;) {
         Group group;
-        const Step step = Next(group, error);
-        if (step == Step::Fault)
+        if (!Next(group, "in its header", error))
             return false;
-        if (step == Step::End) {
-            error = "the drawing is cut off in its header";
-            return false;
-        }
         if (group.code == 0)
             return Trim(group.text) == "ENDSEC" || Fail(error, "the header is not closed");
         if (group.code == 9)
@@ -774,13 +767,8 @@ bool DrawingParser::SkipSection(std::string_view name, std::string& error)
     const std::string section(name.substr(0, 40));
     for (;;) {
         Group group;
-        const Step step = Next(group, error);
-        if (step == Step::Fault)
+        if (!Next(group, "in its section " + section, error))
             return false;
-        if (step == Step::End) {
-            error = "the drawing is cut off in its section " + section;
-            return false;
-        }
         if (group.code != 0)
             continue;
         const std::string_view structure = Trim(group.text);
@@ -796,13 +784,8 @@ bool DrawingParser::ReadEntities(std::string& error)
     EntityBuilder entity;
     for (;;) {
         Group group;
-        const Step step = Next(group, error);
-        if (step == Step::Fault)
+        if (!Next(group, "in its entities", error))
             return false;
-        if (step == Step::End) {
-            error = "the drawing is cut off in its entities";
-            return false;
-        }
         if (group.code != 0) {
             entity.Add(group);
             continue;

@@ -9,6 +9,7 @@ import math
 import os
 import sys
 
+import describe_dxf
 import ezdxf
 from ezdxf.math import Vec3
 
@@ -92,37 +93,20 @@ def arc_point_ocs(arc, degrees):
 
 
 def describe(entity):
-    kind = entity.dxftype()
-    d = {"type": kind}
+    """describe_dxf's description, with world points for the planar kinds."""
+    d = describe_dxf.describe(entity)
+    kind = d["type"]
     ocs = entity.ocs()
-    if kind == "POINT":
-        d["location"] = vec(entity.dxf.location)
-    elif kind == "LINE":
-        d["start"] = vec(entity.dxf.start)
-        d["end"] = vec(entity.dxf.end)
-    elif kind in ("RAY", "XLINE"):
-        d["start"] = vec(entity.dxf.start)
-        d["direction"] = vec(entity.dxf.unit_vector)
-    elif kind in ("CIRCLE", "ARC"):
+    if kind in ("CIRCLE", "ARC"):
         d["center"] = vec(ocs.to_wcs(entity.dxf.center))
-        d["radius"] = entity.dxf.radius
         if kind == "ARC":
-            d["start_angle"] = entity.dxf.start_angle
-            d["end_angle"] = entity.dxf.end_angle
             d["start_point"] = vec(ocs.to_wcs(arc_point_ocs(entity, entity.dxf.start_angle)))
             d["end_point"] = vec(ocs.to_wcs(arc_point_ocs(entity, entity.dxf.end_angle)))
         d["extrusion"] = vec(entity.dxf.extrusion)
-    elif kind == "ELLIPSE":
-        d["center"] = vec(entity.dxf.center)
-        d["major_axis"] = vec(entity.dxf.major_axis)
-        d["ratio"] = entity.dxf.ratio
-        d["start_param"] = entity.dxf.start_param
-        d["end_param"] = entity.dxf.end_param
     elif kind == "LWPOLYLINE":
         elevation = entity.dxf.elevation
         d["points"] = [vec(ocs.to_wcs((x, y, elevation))) for x, y in entity.get_points("xy")]
         d["bulges"] = [p[4] for p in entity.get_points("xyseb")]
-        d["closed"] = bool(entity.closed)
         d["extrusion"] = vec(entity.dxf.extrusion)
     elif kind == "POLYLINE":
         d["flags"] = entity.dxf.flags
@@ -130,16 +114,7 @@ def describe(entity):
             elevation = Vec3(entity.dxf.elevation).z
             d["points"] = [vec(ocs.to_wcs((v.dxf.location.x, v.dxf.location.y, elevation)))
                            for v in entity.vertices]
-        else:
-            d["points"] = [vec(v.dxf.location) for v in entity.vertices]
-        d["closed"] = bool(entity.is_closed)
         d["extrusion"] = vec(entity.dxf.extrusion)
-    elif kind == "SOLID":
-        d["corners"] = [vec(entity.dxf.get("vtx%d" % i)) for i in range(4)]
-    elif kind == "TEXT":
-        d["text"] = entity.dxf.text
-        d["insert"] = vec(entity.dxf.insert)
-        d["height"] = entity.dxf.height
     return d
 
 
