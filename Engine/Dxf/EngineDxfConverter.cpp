@@ -3,9 +3,7 @@
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Dxf/EngineDxfInterface.h"
 #include "Platform/Dxf/KyDxfReader.h"
-#include "Platform/Text/KyText.h"
 
-#include <exception>
 
 namespace {
 
@@ -28,17 +26,11 @@ int CEngineDxfConverter::Read(const std::wstring& path, std::vector<CEngineDrawO
 {
     if (output == nullptr)
         return 0;
-    std::string file;
-    try {
-        file = KyText::ToUtf8(path);
-    } catch (const std::exception&) {
-        return 0;
-    }
     const std::size_t before = output->size();
     CEngineDxfInterface callbacks(m_pObjectManager, output);
     callbacks.m_nImageWidth = width;
     callbacks.m_nImageHeight = height;
-    CKyDxfReader reader(file);
+    CKyDxfReader reader(CEngineDxfInterface::FileName(path));
     bool read = false;
     try {
         read = reader.Read(callbacks) && !callbacks.HasUnplaceableEntity();

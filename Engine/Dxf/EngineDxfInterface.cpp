@@ -11,6 +11,7 @@
 #include "Engine/Measure/EngineMeasureObjectPolygon.h"
 #include "Engine/Measure/EngineMeasureObjectPolyline.h"
 #include "Platform/Dxf/KyDxfWriter.h"
+#include "Platform/Text/KyText.h"
 
 #include <cmath>
 #include <memory>
@@ -53,6 +54,15 @@ CEngineDxfInterface::CEngineDxfInterface(CEngineObjectManager* objectManager, CK
 }
 
 CEngineDxfInterface::~CEngineDxfInterface() = default;
+
+std::string CEngineDxfInterface::FileName(std::wstring_view path)
+{
+    try {
+        return KyText::ToUtf8(path);
+    } catch (const std::exception&) {
+        return {};
+    }
+}
 
 void CEngineDxfInterface::WriteDimStyles()
 {

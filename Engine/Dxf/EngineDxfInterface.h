@@ -26,6 +26,8 @@
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Platform/Dxf/KyDxfInterface.h"
 
+#include <string>
+#include <string_view>
 #include <vector>
 
 class CEngineDrawObjectBase;
@@ -55,6 +57,10 @@ public:
 
     void WriteDimStyles() override;
     void WriteEntities() override;
+
+    // The UTF-8 name of a path, which the DXF layer opens; empty, so that
+    // nothing opens and nothing is written, for a path that is no valid text.
+    static std::string FileName(std::wstring_view path);
 
     // true once an entity lay beyond what a double holds in the picture's
     // pixels; the read then fails, and no object is made after it.

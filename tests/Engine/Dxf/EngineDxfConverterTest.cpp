@@ -205,14 +205,6 @@ std::optional<Expected> ExpectedObject(const QJsonObject& e)
     return std::nullopt;
 }
 
-QJsonArray EzdxfDrawings()
-{
-    static const auto folder = KyTest::MakeTemporaryFolder("dxf-import-ezdxf");
-    return KyTest::RunPythonOracle(std::filesystem::path("Platform") / "Dxf" / "make_drawings.py",
-                                   {QString::fromStdString(folder.string())}, "ezdxf writing drawings")["files"]
-        .toArray();
-}
-
 class EngineDxfConverterEzdxf : public testing::TestWithParam<const char*>
 {
 protected:
@@ -221,10 +213,7 @@ protected:
 
 TEST_P(EngineDxfConverterEzdxf, MakesTheObjectsOfEveryKindTheImportTakes)
 {
-    QJsonObject drawing;
-    for (const QJsonValue& file : EzdxfDrawings())
-        if (file.toObject()["name"].toString() == GetParam())
-            drawing = file.toObject();
+    const QJsonObject drawing = KyTest::EzdxfDrawing(GetParam());
     ASSERT_FALSE(drawing.isEmpty());
 
     std::vector<Expected> expected;
@@ -245,15 +234,7 @@ TEST_P(EngineDxfConverterEzdxf, MakesTheObjectsOfEveryKindTheImportTakes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, EngineDxfConverterEzdxf,
-                         testing::Values("text-R12.dxf", "text-R2000.dxf", "text-R2007.dxf", "text-R2018.dxf",
-                                         "binary-R12.dxf", "binary-R2018.dxf"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, EngineDxfConverterEzdxf, KyTest::EzdxfDrawingNames(), KyTest::EzdxfTestName);
 
 // ---- The rules by hand.
 
@@ -514,7 +495,7 @@ TEST(EngineDxfConverter, EzdxfDrawingsCutEvery97BytesGiveNothing)
 {
     CEngineObjectManager manager;
     CEngineDxfConverter converter(&manager);
-    for (const QJsonValue& file : EzdxfDrawings()) {
+    for (const QJsonValue& file : KyTest::EzdxfDrawings()) {
         const std::string bytes = KyTest::ReadFile(file.toObject()["path"].toString().toStdString());
         const std::size_t end = bytes.rfind("EOF");
         ASSERT_NE(end, std::string::npos);

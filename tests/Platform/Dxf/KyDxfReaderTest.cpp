@@ -216,25 +216,13 @@ bool IsHandedOver(const std::string& type)
     return false;
 }
 
-// The drawings ezdxf writes, with what it reads back from each.
-QJsonArray EzdxfDrawings()
-{
-    static const auto folder = KyTest::MakeTemporaryFolder("dxf-ezdxf");
-    return KyTest::RunPythonOracle(std::filesystem::path("Platform") / "Dxf" / "make_drawings.py",
-                                   {QString::fromStdString(folder.string())}, "ezdxf writing drawings")["files"]
-        .toArray();
-}
-
 class KyDxfReaderEzdxf : public testing::TestWithParam<const char*>
 {
 };
 
 TEST_P(KyDxfReaderEzdxf, HandsOverWhatEzdxfReads)
 {
-    QJsonObject drawing;
-    for (const QJsonValue& file : EzdxfDrawings())
-        if (file.toObject()["name"].toString() == GetParam())
-            drawing = file.toObject();
+    const QJsonObject drawing = KyTest::EzdxfDrawing(GetParam());
     ASSERT_FALSE(drawing.isEmpty());
 
     CKyDxfReader reader(drawing["path"].toString().toStdString());
@@ -259,20 +247,12 @@ TEST_P(KyDxfReaderEzdxf, HandsOverWhatEzdxfReads)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Forms, KyDxfReaderEzdxf,
-                         testing::Values("text-R12.dxf", "text-R2000.dxf", "text-R2007.dxf", "text-R2018.dxf",
-                                         "binary-R12.dxf", "binary-R2018.dxf"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Forms, KyDxfReaderEzdxf, KyTest::EzdxfDrawingNames(), KyTest::EzdxfTestName);
 
 // Every cut of a drawing before its end is refused.
 TEST(KyDxfReader, EzdxfDrawingsCutEvery97BytesAreRefused)
 {
-    for (const QJsonValue& file : EzdxfDrawings()) {
+    for (const QJsonValue& file : KyTest::EzdxfDrawings()) {
         const std::string name = file.toObject()["name"].toString().toStdString();
         const std::string bytes = KyTest::ReadFile(file.toObject()["path"].toString().toStdString());
         // What a cut may leave: everything up to and with the name EOF.
