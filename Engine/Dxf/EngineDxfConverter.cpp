@@ -4,7 +4,6 @@
 #include "Engine/Dxf/EngineDxfInterface.h"
 #include "Platform/Dxf/KyDxfReader.h"
 
-
 namespace {
 
 // Deletes the objects appended to output from index on, and drops them.
