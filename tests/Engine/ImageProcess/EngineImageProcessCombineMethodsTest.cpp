@@ -215,11 +215,11 @@ TEST(EngineImageProcessCombineMethodsTest, PicturesDoNotDependOnTheMemoryBudget)
             KyTest::ClearMessageBoxes();
             int blockCount = 0;
             bool swapped = false;
+            // The work slots are given up at the end, so the files tell.
             FocusTest::Run run = RunMethod(method, halves.stack, 2, folder, BudgetFor(blocks, 72, 40),
                                            [&](CEngineImageProcessCombine& combine) {
                                                blockCount = combine.GetBlockCount();
-                                               for (int slot = 0; slot < CEngineImageProcessCombine::kSlots; ++slot)
-                                                   swapped = swapped || combine.GetSlot(slot).onFile;
+                                               swapped = !CombineTest::SwapFiles(folder).empty();
                                            });
             EXPECT_EQ(blockCount, blocks);
             EXPECT_TRUE(swapped) << method.name << " with " << blocks << " blocks";
