@@ -252,7 +252,10 @@ int CEngineImageProcessCombine::CombineOnDemand(std::vector<CKyImage*>& frames, 
 {
     if (const int r = PrepareFrames(frames, true); r != 1)
         return r;
+    m_lean = true;
     int result = combine();
+    m_lean = false;
+    m_dft.Reset(m_nW, m_nH);
     // What is left of the work; the result, the depth map and the filter
     // state stay.
     for (int slot = kSlotFirstPyramid; slot < kSlots; ++slot)
@@ -320,28 +323,32 @@ void CEngineImageProcessCombine::ReturnBlock(int slot)
 }
 
 // Every pixel into the frame slot's work area; the rest of the slot is 0, as
-// NewBuffer hands it out.
+// NewBuffer hands it out. The rows of a 24-bit picture are read by the
+// workers, any other picture on this thread.
 void CEngineImageProcessCombine::LoadFrame(CKyImage& picture, uint32_t* words) const
 {
-    const bool direct = picture.GetBpp() == 24;
-    for (int y = 0; y < m_height; ++y) {
-        uint32_t* line = words + int64_t(y + m_offset) * m_nW + m_offset;
-        const uint8_t* bits = direct ? picture.GetBits(static_cast<uint32_t>(y)) : nullptr;
-        for (int x = 0; x < m_width; ++x) {
-            uint32_t blue, green, red;
-            if (bits) {
-                blue = bits[3 * x];
-                green = bits[3 * x + 1];
-                red = bits[3 * x + 2];
-            } else {
+    const auto line = [this, words](int y) { return words + int64_t(y + m_offset) * m_nW + m_offset; };
+    if (picture.GetBpp() != 24) {
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
                 const RGBQUAD c = picture.GetPixelColor(x, y);
-                blue = c.rgbBlue;
-                green = c.rgbGreen;
-                red = c.rgbRed;
+                line(y)[x] = uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16 | kRealPixelFlag;
             }
-            line[x] = blue | green << 8 | red << 16 | kRealPixelFlag;
-        }
+        return;
     }
+    std::vector<const uint8_t*> rows(static_cast<size_t>(m_height));
+    for (int y = 0; y < m_height; ++y)
+        rows[y] = picture.GetBits(static_cast<uint32_t>(y));
+    const int width = m_width;
+    RunSplit(m_nW, m_height, [&](int start, int step) {
+        for (int y = start; y < m_height; y += step) {
+            const uint8_t* bits = rows[y];
+            uint32_t* to = line(y);
+            for (int x = 0; x < width; ++x)
+                to[x] = uint32_t(bits[3 * x]) | uint32_t(bits[3 * x + 1]) << 8 | uint32_t(bits[3 * x + 2]) << 16 |
+                        kRealPixelFlag;
+        }
+    });
 }
 
 int CEngineImageProcessCombine::WriteOutputPicture(CKyImage* output)

@@ -502,6 +502,9 @@ private:
     // demand, and the word a work slot is filled with when first held.
     std::array<CKyImage*, kSlots> m_sources{};
     std::array<std::optional<uint32_t>, kSlots> m_fills{};
+    // Inside a combining method: the pyramid steps give their scratch slot
+    // up after each use, so that it is never held beside a frame.
+    bool m_lean = false;
     // Slot numbers of the frames that take part, in order.
     std::vector<int> m_frameList;
     // The frame that single-frame operations work on, and the number of frame

@@ -284,6 +284,8 @@ int CEngineImageProcessCombine::PinChannel(int frame, int shift)
                 out[int64_t(r + 2) * w0 + c + 2] = static_cast<int32_t>((words[int64_t(r) * nW + c] >> shift) & 0xFF) * 16;
     });
     psetEdges(out, 0);
+    picture.Release();
+    DropFrame(frame);
     return 1;
 }
 
@@ -332,8 +334,12 @@ int CEngineImageProcessCombine::pinw(int frame)
         });
         psetEdges(out, 0);
     }
+    DropFrame(frame);
     for (int L = 0; L <= N; ++L)
         pdecendw(L == 0 ? grey.Ints() : levels.Ints() + m_pyramid.offset[L], L, levels.Ints(), scratch.Ints());
+    scratch.Release();
+    if (m_lean)
+        DiscardBuffer(scratch.Slot());
     return 1;
 }
 
@@ -348,6 +354,9 @@ int CEngineImageProcessCombine::ptempbuild()
         return -4;
     for (int L = 0; L <= m_pyramid.count; ++L)
         pdecend(L == 0 ? level0.Ints() : levels.Ints() + m_pyramid.offset[L], L, levels.Ints(), scratch.Ints());
+    scratch.Release();
+    if (m_lean)
+        DiscardBuffer(scratch.Slot());
     return 1;
 }
 
@@ -531,6 +540,9 @@ int CEngineImageProcessCombine::PyramidStack(std::vector<CKyImage*>& frames, CKy
                                              const std::array<int, 3>& weights, const std::function<int()>& finish)
 {
     return CombineOnDemand(frames, output, [&] {
+        // No transform runs here before the depth-map tail, which makes its
+        // plans again: they need not be held beside the pyramids.
+        m_dft.Destroy();
         initialize_pyramid();
         for (const int frame : std::vector<int>(m_frameList)) {
             if (const int r = (this->*step)(frame); r != 1)
