@@ -257,9 +257,13 @@ int CEngineImageProcessCombine::CombineOnDemand(std::vector<CKyImage*>& frames, 
     m_lean = false;
     m_dft.Reset(m_nW, m_nH);
     // What is left of the work; the result, the depth map and the filter
-    // state stay.
+    // state (mask and stored spectra) stay. The colour arrays hold no
+    // spectrum then, and every step fills them before it reads them.
     for (int slot = kSlotFirstPyramid; slot < kSlots; ++slot)
         DiscardBuffer(slot);
+    if (!m_dft.m_colourSpectra && !m_dft.m_singleSpectrum)
+        for (int slot = kSlotDftRed; slot <= kSlotDftBlue; ++slot)
+            DiscardBuffer(slot);
     const int kept = KeepFrames();
     if (result == 1)
         result = kept == 1 ? WriteOutputPicture(output) : kept;

@@ -834,9 +834,15 @@ int CEngineImageProcessCombine::pdout3()
 int CEngineImageProcessCombine::PyramidDepth(int levels, int threshold)
 {
     levels = std::max(levels, kDepthLevels);
-    for (int channel = 1; channel <= 3; ++channel)
+    for (int channel = 1; channel <= 3; ++channel) {
         if (const int r = PyramidDepth1(channel, levels, threshold); r != 1)
             return r;
+        // Inside a method the channel's pyramid is done with once it gave
+        // its depth records.
+        if (m_lean)
+            for (const int slot : {111 + channel, 114 + channel, 117 + channel})
+                DiscardBuffer(slot);
+    }
     return pdout3();
 }
 
@@ -849,11 +855,12 @@ int CEngineImageProcessCombine::PyramidDoStackMultiFocus(std::vector<CKyImage*>&
 // The selection's depth map, cleaned and filled, then the depth-map stacking.
 int CEngineImageProcessCombine::PyramidDepthStack()
 {
+    // The chosen contrasts and the last frame's contrast are not read again.
+    for (const int slot : {121, 122, 123, 124, 125, 126, kSlotFirstTemp + 4, kSlotFirstTemp + 5})
+        DiscardBuffer(slot);
     m_pyramidUseLevels = std::min(m_pyramid.count, kDepthLevels);
     if (const int r = PyramidDepth(m_pyramidUseLevels, kDepthThreshold); r != 1)
         return r;
-    for (int slot = kSlotFirstPyramid; slot < kSlotGrab; ++slot)
-        DiscardBuffer(slot);
     if (const int r = removeislands(kDepthIslands); r != 1)
         return r;
     if (const int r = DoDepthflow(); r != 1)
