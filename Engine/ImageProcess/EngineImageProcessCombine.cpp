@@ -252,19 +252,28 @@ int CEngineImageProcessCombine::CombineOnDemand(std::vector<CKyImage*>& frames, 
 {
     if (const int r = PrepareFrames(frames, true); r != 1)
         return r;
-    m_lean = true;
-    int result = combine();
-    m_lean = false;
-    m_dft.Reset(m_nW, m_nH);
-    // What is left of the work; the result, the depth map and the filter
-    // state (mask and stored spectra) stay. The colour arrays hold no
-    // spectrum then, and every step fills them before it reads them.
-    for (int slot = kSlotFirstPyramid; slot < kSlots; ++slot)
-        DiscardBuffer(slot);
-    if (!m_dft.m_colourSpectra && !m_dft.m_singleSpectrum)
-        for (int slot = kSlotDftRed; slot <= kSlotDftBlue; ++slot)
+    int result = 0;
+    int kept = 0;
+    try {
+        m_lean = true;
+        result = combine();
+        m_lean = false;
+        m_dft.Reset(m_nW, m_nH);
+        // What is left of the work; the result, the depth map and the filter
+        // state (mask and stored spectra) stay. The colour arrays hold no
+        // spectrum then, and every step fills them before it reads them.
+        for (int slot = kSlotFirstPyramid; slot < kSlots; ++slot)
             DiscardBuffer(slot);
-    const int kept = KeepFrames();
+        if (!m_dft.m_colourSpectra && !m_dft.m_singleSpectrum)
+            for (int slot = kSlotDftRed; slot <= kSlotDftBlue; ++slot)
+                DiscardBuffer(slot);
+        kept = KeepFrames();
+    } catch (...) {
+        // No frame may go on pointing at the caller's pictures.
+        m_lean = false;
+        FreeMemory();
+        throw;
+    }
     if (result == 1)
         result = kept == 1 ? WriteOutputPicture(output) : kept;
     return result;

@@ -10,9 +10,10 @@
 // hard masks. Counters: the result's SSIM over 7 x 7 windows of grey and its
 // RMSE in grey levels against the sharp picture, the mean SSIM of the colour
 // channels over OpenCV's 11 x 11 Gaussian windows, and the peak memory of the
-// process in MiB. BM_Weights runs the two pyramid stackings with other
-// pyramid weights (fine-level gain, output gain, coarse-level gain) to show
-// what each costs in quality. DepthMap compares the depth map of
+// process in MiB. BM_Weights runs the steps of the two pyramid stackings
+// with other pyramid weights (fine-level gain, output gain, coarse-level
+// gain) to show what the gains do to the quality; its time and memory are
+// those of the bare steps, which hold every frame and slot. DepthMap compares the depth map of
 // DoStackMultiFocus (slot 103) and enfuse's per-pixel choice (its hard masks)
 // with the known depth.
 //
