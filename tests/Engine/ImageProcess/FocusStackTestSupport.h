@@ -4,6 +4,7 @@
 // distances between pictures.
 
 #include "tests/Engine/ImageProcess/CombineTestSupport.h"
+#include "tests/Engine/ImageProcess/FocusStackMethods.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,31 +15,10 @@
 
 namespace FocusTest {
 
-using Method = int (CEngineImageProcessCombine::*)(std::vector<CKyImage*>&, CKyImage*);
-
-struct NamedMethod
-{
-    const char* name;
-    Method method;
-};
-
 // For test names and messages.
 inline void PrintTo(const NamedMethod& method, std::ostream* out)
 {
     *out << method.name;
-}
-
-inline const std::vector<NamedMethod>& Methods()
-{
-    static const std::vector<NamedMethod> methods = {
-        {"DoStackMultiFocus", &CEngineImageProcessCombine::DoStackMultiFocus},
-        {"DoSoftStackMultiFocus", &CEngineImageProcessCombine::DoSoftStackMultiFocus},
-        {"DoWeightedAverageMultiFocus", &CEngineImageProcessCombine::DoWeightedAverageMultiFocus},
-        {"PyramidWeightedAverageMultiFocus", &CEngineImageProcessCombine::PyramidWeightedAverageMultiFocus},
-        {"PyramidMaximumContrastMultiFocus", &CEngineImageProcessCombine::PyramidMaximumContrastMultiFocus},
-        {"PyramidDoStackMultiFocus", &CEngineImageProcessCombine::PyramidDoStackMultiFocus},
-    };
-    return methods;
 }
 
 // The methods that build the picture from a depth map, and the weighted

@@ -22,8 +22,8 @@
 
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessCombine.h"
-#include "bench/Engine/ImageProcess/FocusStack/FocusStackMethods.h"
 #include "bench/Support/BenchSupport.h"
+#include "tests/Engine/ImageProcess/FocusStackMethods.h"
 #include "tests/Engine/ImageProcess/GreySsim.h"
 
 #include <benchmark/benchmark.h>
@@ -423,7 +423,7 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_Enfuse", BM_Enfuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-    for (const auto& [name, method] : FocusStackBench::Methods())
+    for (const auto& [name, method] : FocusTest::Methods())
         if (std::string(name) != "PyramidWeightedAverageMultiFocus")
             benchmark::RegisterBenchmark(("BM_Ours/" + std::string(name)).c_str(), BM_Ours, std::string(name))
                 ->UseManualTime()

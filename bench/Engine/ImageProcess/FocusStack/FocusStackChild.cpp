@@ -9,8 +9,8 @@
 // run with these pyramid weights (for the quality the weights cost).
 
 #include "Engine/Foundation/KyImage.h"
-#include "bench/Engine/ImageProcess/FocusStack/FocusStackMethods.h"
 #include "bench/Support/BenchSupport.h"
+#include "tests/Engine/ImageProcess/FocusStackMethods.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -54,8 +54,8 @@ int main(int argc, char** argv)
         return 2;
     const std::string method = argv[1];
     const std::string output = argv[2];
-    FocusStackBench::Method run = nullptr;
-    for (const auto& [name, m] : FocusStackBench::Methods())
+    FocusTest::Method run = nullptr;
+    for (const auto& [name, m] : FocusTest::Methods())
         if (method == name)
             run = m;
     std::vector<std::unique_ptr<CKyImage>> pictures;
