@@ -6,6 +6,7 @@
 #include "tests/Engine/ImageProcess/FocusStackTestSupport.h"
 
 #include <map>
+#include <tuple>
 
 using FocusTest::Methods;
 using FocusTest::RunMethod;
@@ -36,6 +37,11 @@ struct FixedStack
     const char* name;
     CombineTest::Stack (*make)();
 };
+
+void PrintTo(const FixedStack& stack, std::ostream* out)
+{
+    *out << stack.name;
+}
 
 CombineTest::Stack Halves()
 {
@@ -77,34 +83,40 @@ const std::map<std::string, uint64_t> kExpected = {
     {"PyramidDoStackMultiFocus / wide", 0xd95de6af19cbb28full},
 };
 
-TEST(EngineImageProcessCombineBytesTest, EveryMethodGivesItsPinnedBytes)
+class EngineImageProcessCombineBytesTest
+    : public ::testing::TestWithParam<std::tuple<FocusTest::NamedMethod, FixedStack>>
 {
+};
+
+TEST_P(EngineImageProcessCombineBytesTest, MethodGivesItsPinnedBytes)
+{
+    const auto& [method, fixed] = GetParam();
     const auto folder = KyTest::MakeTemporaryFolder("bytes");
-    for (const FixedStack& fixed : kStacks) {
-        CombineTest::Stack stack = fixed.make();
-        const int width = static_cast<int>(stack.pictures[0]->GetWidth());
-        const int height = static_cast<int>(stack.pictures[0]->GetHeight());
-        for (const auto& method : Methods()) {
-            const std::string key = std::string(method.name) + " / " + fixed.name;
-            FocusTest::Run run = RunMethod(method, stack, 4, folder);
-            ASSERT_EQ(run.result, 1) << key;
-            const uint64_t hash = PictureHash(*run.output);
-            const auto expected = kExpected.find(key);
-            if (expected == kExpected.end()) {
-                ADD_FAILURE() << "no pinned hash for " << key;
-                continue;
-            }
-            EXPECT_EQ(hash, expected->second) << key;
-            // One thread, and a budget of ten blocks that sends slots to swap files.
-            if (std::string(fixed.name) != "wide") {
-                EXPECT_EQ(PictureHash(*RunMethod(method, stack, 1, folder).output), expected->second) << key;
-                EXPECT_EQ(PictureHash(*RunMethod(method, stack, 3, folder, CombineTest::BudgetFor(10, width, height))
-                                           .output),
-                          expected->second)
-                    << key << " in ten blocks";
-            }
-        }
+    CombineTest::Stack stack = fixed.make();
+    const int width = static_cast<int>(stack.pictures[0]->GetWidth());
+    const int height = static_cast<int>(stack.pictures[0]->GetHeight());
+    const std::string key = std::string(method.name) + " / " + fixed.name;
+    const auto expected = kExpected.find(key);
+    ASSERT_NE(expected, kExpected.end()) << key;
+    FocusTest::Run run = RunMethod(method, stack, 4, folder);
+    ASSERT_EQ(run.result, 1) << key;
+    EXPECT_EQ(PictureHash(*run.output), expected->second) << key;
+    // One thread, and a budget of ten blocks that sends slots to swap files.
+    if (std::string(fixed.name) != "wide") {
+        EXPECT_EQ(PictureHash(*RunMethod(method, stack, 1, folder).output), expected->second) << key;
+        EXPECT_EQ(
+            PictureHash(*RunMethod(method, stack, 3, folder, CombineTest::BudgetFor(10, width, height)).output),
+            expected->second)
+            << key << " in ten blocks";
     }
 }
+
+std::string CaseName(const ::testing::TestParamInfo<std::tuple<FocusTest::NamedMethod, FixedStack>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, EngineImageProcessCombineBytesTest,
+                         ::testing::Combine(::testing::ValuesIn(Methods()), ::testing::ValuesIn(kStacks)), CaseName);
 
 } // namespace
