@@ -12,6 +12,7 @@
 #include "tests/Engine/ImageProcess/GreySsim.h"
 
 #include <map>
+#include <ostream>
 
 using FocusTest::Methods;
 using FocusTest::RunMethod;
@@ -56,22 +57,29 @@ std::unique_ptr<CKyImage> PyramidWith(CombineTest::Stack& stack, bool weighted, 
     return output;
 }
 
-struct Known
+struct KnownCase
 {
     const char* name;
-    FocusTest::BandsStack bands;
+    int width;
+    int frames;
+    uint32_t seed;
 };
 
-std::vector<Known> KnownStacks()
+void PrintTo(const KnownCase& known, std::ostream* out)
 {
-    std::vector<Known> known;
-    known.push_back({"halves", FocusTest::MakeBands(320, 240, 2, 3.0, 7)});
-    known.push_back({"bands", FocusTest::MakeBands(360, 240, 3, 3.0, 9)});
-    return known;
+    *out << known.name;
 }
 
+const KnownCase kKnown[] = {{"halves", 320, 2, 7}, {"bands", 360, 3, 9}};
+
+class EngineImageProcessCombineKnownStacksTest : public ::testing::TestWithParam<KnownCase>
+{
+protected:
+    FocusTest::BandsStack m_bands = FocusTest::MakeBands(GetParam().width, 240, GetParam().frames, 3.0, GetParam().seed);
+};
+
 // Every method gives every band well above what one frame gives there.
-TEST(EngineImageProcessCombineKnownStacksTest, EveryBandComesFromTheFrameThatIsSharpThere)
+TEST_P(EngineImageProcessCombineKnownStacksTest, EveryBandComesFromTheFrameThatIsSharpThere)
 {
     const std::map<std::string, double> least = {
         {"DoStackMultiFocus", 0.93},           {"DoSoftStackMultiFocus", 0.93},
@@ -79,40 +87,37 @@ TEST(EngineImageProcessCombineKnownStacksTest, EveryBandComesFromTheFrameThatIsS
         {"PyramidMaximumContrastMultiFocus", 0.96}, {"PyramidDoStackMultiFocus", 0.93},
     };
     const auto folder = KyTest::MakeTemporaryFolder("known");
-    for (Known& known : KnownStacks()) {
-        // A frame alone, in a band where it is blurred.
-        EXPECT_LT(PoorestBand(*known.bands.stack.pictures[0], known.bands), 0.4) << known.name;
-        for (const auto& method : Methods()) {
-            FocusTest::Run run = RunMethod(method, known.bands.stack, 2, folder);
-            ASSERT_EQ(run.result, 1) << method.name;
-            EXPECT_GT(PoorestBand(*run.output, known.bands), least.at(method.name)) << known.name << " " << method.name;
-        }
+    // A frame alone, in a band where it is blurred.
+    EXPECT_LT(PoorestBand(*m_bands.stack.pictures[0], m_bands), 0.4);
+    for (const auto& method : Methods()) {
+        FocusTest::Run run = RunMethod(method, m_bands.stack, 2, folder);
+        ASSERT_EQ(run.result, 1) << method.name;
+        EXPECT_GT(PoorestBand(*run.output, m_bands), least.at(method.name)) << method.name;
     }
 }
 
 // The loss of the pyramid stackings is their fine-level gain: with P1 = 100
 // the same steps come close to the sharp picture, and the sharp picture
 // alone through the weighted average scores what the stack scores.
-TEST(EngineImageProcessCombineKnownStacksTest, ThePyramidsLoseOnlyWhatTheirFineLevelGainCosts)
+TEST_P(EngineImageProcessCombineKnownStacksTest, ThePyramidsLoseOnlyWhatTheirFineLevelGainCosts)
 {
-    for (Known& known : KnownStacks()) {
-        CombineTest::Stack alone;
-        alone.pointers = {known.bands.sharp.get()};
-        const double weighted = PoorestBand(*PyramidWith(known.bands.stack, true, 150, 110, 90), known.bands);
-        const double sharpWeighted = PoorestBand(*PyramidWith(alone, true, 150, 110, 90), known.bands);
-        EXPECT_LT(weighted, 0.95) << known.name;
-        EXPECT_LT(sharpWeighted, 0.95) << known.name;
-        EXPECT_NEAR(weighted, sharpWeighted, 0.02) << known.name;
-        EXPECT_GT(PoorestBand(*PyramidWith(known.bands.stack, true, 100, 110, 90), known.bands), 0.985) << known.name;
-        EXPECT_GT(PoorestBand(*PyramidWith(known.bands.stack, true, 100, 100, 100), known.bands), 0.985)
-            << known.name;
-        EXPECT_GT(PoorestBand(*PyramidWith(alone, true, 100, 100, 100), known.bands), 0.99) << known.name;
+    CombineTest::Stack alone;
+    alone.pointers = {m_bands.sharp.get()};
+    const double weighted = PoorestBand(*PyramidWith(m_bands.stack, true, 150, 110, 90), m_bands);
+    const double sharpWeighted = PoorestBand(*PyramidWith(alone, true, 150, 110, 90), m_bands);
+    EXPECT_LT(weighted, 0.95);
+    EXPECT_LT(sharpWeighted, 0.95);
+    EXPECT_NEAR(weighted, sharpWeighted, 0.02);
+    EXPECT_GT(PoorestBand(*PyramidWith(m_bands.stack, true, 100, 110, 90), m_bands), 0.985);
+    EXPECT_GT(PoorestBand(*PyramidWith(m_bands.stack, true, 100, 100, 100), m_bands), 0.985);
+    EXPECT_GT(PoorestBand(*PyramidWith(alone, true, 100, 100, 100), m_bands), 0.99);
 
-        const double maximum = PoorestBand(*PyramidWith(known.bands.stack, false, 125, 107, 93), known.bands);
-        EXPECT_LT(maximum, 0.98) << known.name;
-        EXPECT_GT(PoorestBand(*PyramidWith(known.bands.stack, false, 100, 107, 93), known.bands), 0.99)
-            << known.name;
-    }
+    const double maximum = PoorestBand(*PyramidWith(m_bands.stack, false, 125, 107, 93), m_bands);
+    EXPECT_LT(maximum, 0.98);
+    EXPECT_GT(PoorestBand(*PyramidWith(m_bands.stack, false, 100, 107, 93), m_bands), 0.99);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stacks, EngineImageProcessCombineKnownStacksTest, ::testing::ValuesIn(kKnown),
+                         [](const ::testing::TestParamInfo<KnownCase>& info) { return info.param.name; });
 
 } // namespace
