@@ -13,24 +13,13 @@
 #include "Engine/Measure/EngineMeasureTypes.h"
 #include "Platform/Excel/KyExcelExistingWorkbook.h"
 #include "tests/Engine/Construct/CombineTestSupport.h"
+#include "tests/Engine/Report/CertificateExpectations.h"
 #include "tests/Engine/Report/ReportFormTestSupport.h"
-
-#include <ctime>
 
 namespace {
 
 using namespace ReportFormTest;
 namespace R = EngineMeasureResult;
-
-std::wstring TodayText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    wchar_t text[16];
-    std::swprintf(text, 16, L"%4d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
-    return text;
-}
 
 void AddResult(CEngineDrawObjectBase& owner, CEngineMeasureObjectBase& measure, int type, double value)
 {
@@ -222,141 +211,6 @@ TEST_F(MeasureFormsTest, TypeBPutsABorderedTitleBlockAboveTheResults)
     EXPECT_TRUE(CellAt(second, 2, 0).isEmpty());
 }
 
-// The cell's fill colour, or an empty text for none.
-QString FillOf(const QJsonObject& cell)
-{
-    const QJsonObject fill = cell["fill"].toObject();
-    return fill["pattern"].toString() == "solid" ? fill["fg"].toString() : QString();
-}
-
-bool Thin(const QJsonObject& cell, const char* side)
-{
-    const QJsonObject border = cell["border"].toObject()[side].toObject();
-    return border["style"].toString() == "thin" && border["color"].toString() == "FF000000";
-}
-
-bool Centred(const QJsonObject& cell)
-{
-    return cell["align"].toObject()["h"].toString() == "center" &&
-           cell["align"].toObject()["v"].toString() == "center";
-}
-
-// The range (rows and columns from 0) as openpyxl shows a merged range: its
-// top-left cell centred, with this fill, and, when bordered, a thin black line
-// all round its outline (openpyxl keeps only the top-left cell's style and
-// draws its border along the outline).
-void ExpectRange(const QJsonObject& sheet, int firstRow, int lastRow, int firstColumn, int lastColumn,
-                 const QString& fill, bool bordered, const std::string& what)
-{
-    const QJsonObject anchor = CellAt(sheet, firstRow, firstColumn);
-    const std::string where = what + " " + Reference(firstRow, firstColumn);
-    EXPECT_EQ(FillOf(anchor).toStdString(), fill.toStdString()) << where;
-    EXPECT_TRUE(Centred(anchor)) << where;
-    for (int row = firstRow; row <= lastRow; ++row) {
-        for (int column = firstColumn; column <= lastColumn; ++column) {
-            const QJsonObject cell = CellAt(sheet, row, column);
-            const std::string at = what + " " + Reference(row, column);
-            if (row == firstRow)
-                EXPECT_EQ(Thin(cell, "top"), bordered) << at;
-            if (row == lastRow)
-                EXPECT_EQ(Thin(cell, "bottom"), bordered) << at;
-            if (column == firstColumn)
-                EXPECT_EQ(Thin(cell, "left"), bordered) << at;
-            if (column == lastColumn)
-                EXPECT_EQ(Thin(cell, "right"), bordered) << at;
-        }
-    }
-}
-
-// The fixed part of the certificate, as the measurement and hardness forms
-// write it.
-void ExpectCertificateLayout(const QJsonObject& sheet)
-{
-    const QJsonObject columns = sheet["columns"].toObject();
-    ASSERT_EQ(columns.size(), 1);
-    EXPECT_EQ(columns["A"].toObject()["min"].toInt(), 1);
-    EXPECT_EQ(columns["A"].toObject()["max"].toInt(), 16);
-    EXPECT_EQ(std::lround(columns["A"].toObject()["width"].toDouble() * 7), 40) << "width 5 is 40 pixels";
-    const QJsonObject heights = sheet["rows"].toObject();
-    for (const char* row : {"1", "2", "4", "6", "8", "9"})
-        EXPECT_EQ(heights[row].toDouble(), 16.5) << row;
-    EXPECT_EQ(heights["3"].toDouble(), 37.5);
-    EXPECT_EQ(heights["5"].toDouble(), 4.5);
-    EXPECT_EQ(heights["7"].toDouble(), 4.5);
-
-    const QJsonObject title = Cell(sheet, "A2");
-    EXPECT_EQ(title["value"].toString(), "검사성적서");
-    EXPECT_EQ(title["font"].toObject()["size"].toDouble(), 28);
-    ExpectRange(sheet, 1, 2, 0, 7, "", false, "title");
-    EXPECT_EQ(Cell(sheet, "J2")["value"].toString(), "결재");
-    EXPECT_EQ(Cell(sheet, "K2")["value"].toString(), "작 성");
-    EXPECT_EQ(Cell(sheet, "M2")["value"].toString(), "검 토");
-    EXPECT_EQ(Cell(sheet, "O2")["value"].toString(), "승 인");
-    EXPECT_EQ(Cell(sheet, "K2")["font"].toObject()["size"].toDouble(), 11);
-    ExpectRange(sheet, 1, 2, 9, 9, "FFF2F2F2", true, "approval");
-    ExpectRange(sheet, 1, 1, 10, 15, "FFF2F2F2", true, "roles");
-    ExpectRange(sheet, 2, 2, 10, 15, "", true, "signatures");
-
-    EXPECT_EQ(Cell(sheet, "A6")["value"].toString(), "품 명");
-    EXPECT_EQ(Cell(sheet, "E6")["value"].toString(), "Lot No.");
-    EXPECT_EQ(Cell(sheet, "I6")["value"].toString(), "작성자");
-    EXPECT_EQ(Cell(sheet, "M6")["value"].toString(), "작성일자");
-    for (int label : {0, 4, 8, 12})
-        ExpectRange(sheet, 5, 5, label, label + 1, "FFDDEBF7", true, "label");
-    for (int box : {2, 6, 10})
-        ExpectRange(sheet, 5, 5, box, box + 1, "", true, "box");
-    const QJsonObject date = Cell(sheet, "O6");
-    EXPECT_EQ(date["number_format"].toString(), "mm-dd-yy") << "the built-in date format 14";
-    EXPECT_EQ(date["value"].toString().left(10), Q(TodayText()));
-    ExpectRange(sheet, 5, 5, 14, 15, "", true, "date");
-
-    EXPECT_EQ(Cell(sheet, "A8")["value"].toString(), "측  정");
-    EXPECT_EQ(Cell(sheet, "E8")["value"].toString(), "측 정 치");
-    EXPECT_EQ(Cell(sheet, "L8")["value"].toString(), "비 고");
-    EXPECT_EQ(Cell(sheet, "A9")["value"].toString(), "원 형");
-    EXPECT_EQ(Cell(sheet, "C9")["value"].toString(), "항 목");
-    ExpectRange(sheet, 7, 7, 0, 3, "FFC6E0B4", true, "header");
-    ExpectRange(sheet, 7, 8, 4, 10, "FFC6E0B4", true, "header");
-    ExpectRange(sheet, 7, 8, 11, 15, "FFC6E0B4", true, "header");
-    ExpectRange(sheet, 8, 8, 0, 1, "FFE2EFDA", true, "header items");
-    ExpectRange(sheet, 8, 8, 2, 3, "FFE2EFDA", true, "header items");
-}
-
-// The merged ranges of the layout, which every certificate holds.
-const std::vector<QString>& LayoutMerges()
-{
-    static const std::vector<QString> merges{"A2:H3", "J2:J3", "K2:L2", "M2:N2", "O2:P2", "K3:L3", "M3:N3",
-                                             "O3:P3", "A6:B6", "C6:D6", "E6:F6", "G6:H6", "I6:J6", "K6:L6",
-                                             "M6:N6", "O6:P6", "A8:D8", "E8:K9", "L8:P9", "A9:B9", "C9:D9"};
-    return merges;
-}
-
-// The footer whose spacer is on row r (from 0).
-void ExpectFooter(const QJsonObject& sheet, int r)
-{
-    const QJsonObject heights = sheet["rows"].toObject();
-    EXPECT_EQ(heights[QString::number(r + 1)].toDouble(), 4.5);
-    EXPECT_EQ(heights[QString::number(r + 2)].toDouble(), 43.5);
-    EXPECT_EQ(heights[QString::number(r + 3)].toDouble(), 24.5);
-    EXPECT_EQ(TextAt(sheet, r + 1, 0), "비 고");
-    EXPECT_EQ(TextAt(sheet, r + 2, 0), "판 정");
-    ExpectRange(sheet, r + 1, r + 2, 0, 1, "FFFCE4D6", true, "footer labels");
-    ExpectRange(sheet, r + 1, r + 2, 2, 15, "", true, "footer boxes");
-    for (int row : {r + 1, r + 2}) {
-        const QString merged = QString("A%1:B%1").arg(row + 1);
-        EXPECT_TRUE(sheet["merged"].toArray().contains(merged)) << merged.toStdString();
-    }
-    EXPECT_TRUE(CellAt(sheet, r + 3, 0).isEmpty());
-}
-
-std::vector<QString> Merges(const QJsonObject& sheet)
-{
-    std::vector<QString> merges;
-    for (const QJsonValue& merge : sheet["merged"].toArray())
-        merges.push_back(merge.toString());
-    return merges;
-}
-
 TEST_F(MeasureFormsTest, TypeAWritesTheCertificateWithOneBlockPerMeasuredObject)
 {
     Workbooks books("typea");
@@ -374,10 +228,7 @@ TEST_F(MeasureFormsTest, TypeAWritesTheCertificateWithOneBlockPerMeasuredObject)
 
     // Blocks from row 9, each object's results in its own order; none for the
     // drawn point.
-    auto range = [](int firstRow, int firstColumn, int lastRow, int lastColumn) {
-        return QString::fromStdString(Reference(firstRow, firstColumn) + ":" + Reference(lastRow, lastColumn));
-    };
-    std::vector<QString> merges = LayoutMerges();
+    std::vector<QString> merges;
     int row = 9;
     for (CEngineDrawObjectBase* object : Objects()) {
         CEngineMeasureObjectBase* measure = CEngineMeasureCombineManager::GetMeasureObjectBase(object);
@@ -385,19 +236,13 @@ TEST_F(MeasureFormsTest, TypeAWritesTheCertificateWithOneBlockPerMeasuredObject)
             measure = CEngineMeasureManager::GetMeasureObjectBase(object);
         if (!measure)
             continue;
-        const std::string name = Q(object->GetName()).toStdString();
-        const int first = row;
-        EXPECT_EQ(TextAt(sheet, first, 0).toStdString(), name);
-        for (int index = 0; index < measure->GetResultsCounts(); ++index, ++row) {
+        std::vector<QString> titles;
+        for (int index = 0; index < measure->GetResultsCounts(); ++index) {
             CEngineMeasureValueSet result;
             ASSERT_TRUE(measure->GetResultValueIndex(index, result));
-            EXPECT_EQ(TextAt(sheet, row, 2), Q(ResultTitle(result.GetResultType()))) << name << " " << index;
-            merges.insert(merges.end(), {range(row, 2, row, 3), range(row, 4, row, 10), range(row, 11, row, 15)});
-            ExpectRange(sheet, row, row, 2, 3, "FFE2EFDA", true, "item title");
-            ExpectRange(sheet, row, row, 4, 15, "", true, "value and remarks");
+            titles.push_back(Q(ResultTitle(result.GetResultType())));
         }
-        merges.push_back(range(first, 0, row - 1, 1));
-        ExpectRange(sheet, first, row - 1, 0, 1, "FFE2EFDA", true, "name");
+        row = ExpectBlock(sheet, row, Q(object->GetName()), titles, merges);
     }
     EXPECT_EQ(row, 9 + 6 + 3 + 2 + 1) << "the circle's six results, the point's three, the distance's two, one";
     EXPECT_EQ(CellAt(sheet, 9, 4)["value"].toDouble(), 40.0);
@@ -408,12 +253,7 @@ TEST_F(MeasureFormsTest, TypeAWritesTheCertificateWithOneBlockPerMeasuredObject)
     EXPECT_EQ(TextAt(sheet, 19, 4), "OK") << "other text stays text";
     EXPECT_EQ(CellAt(sheet, 20, 4)["value"].toDouble(), 7.25);
     ExpectFooter(sheet, row);
-    for (int r : {row + 1, row + 2})
-        merges.insert(merges.end(), {range(r, 0, r, 1), range(r, 2, r, 15)});
-    std::vector<QString> written = Merges(sheet);
-    std::sort(written.begin(), written.end());
-    std::sort(merges.begin(), merges.end());
-    EXPECT_EQ(written, merges);
+    ExpectMerges(sheet, merges, row);
 }
 
 TEST_F(MeasureFormsTest, TypeAWithoutRowsHasTheFooterRightBelowTheHeader)
@@ -427,6 +267,7 @@ TEST_F(MeasureFormsTest, TypeAWithoutRowsHasTheFooterRightBelowTheHeader)
     const QJsonObject sheet = KyTest::SheetOf(books.Describe(file), 0);
     ExpectCertificateLayout(sheet);
     ExpectFooter(sheet, 9);
+    ExpectMerges(sheet, {}, 9);
     EXPECT_TRUE(CellAt(sheet, 9, 0).isEmpty());
 }
 

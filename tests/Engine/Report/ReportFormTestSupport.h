@@ -13,9 +13,11 @@
 #include "Engine/Report/EngineExcelManager.h"
 #include "Platform/Folders/KyFolders.h"
 #include "tests/Platform/Excel/ExcelOracle.h"
+#include "tests/Support/PythonOracle.h"
 #include "tests/Support/TestSupport.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
@@ -195,7 +197,8 @@ inline std::vector<std::pair<int, int>> PictureCells(const QJsonObject& sheet)
 }
 
 // The values of a sheet as openpyxl reads them, as texts by (row, column);
-// cells with a number format other than General map to "<formatted>".
+// cells with a number format other than General, and formulas (which
+// LibreOffice calculates), map to "<formatted>".
 inline std::map<std::pair<int, int>, std::string> ValuesOf(const QJsonObject& sheet)
 {
     static const QRegularExpression reference("^([A-Z]+)([0-9]+)$");
@@ -210,7 +213,8 @@ inline std::map<std::pair<int, int>, std::string> ValuesOf(const QJsonObject& sh
         for (const QChar letter : match.captured(1))
             column = column * 26 + (letter.unicode() - 'A' + 1);
         const std::pair<int, int> at{match.captured(2).toInt() - 1, column - 1};
-        if (it.value().toObject()["number_format"].toString() != "General") {
+        if (it.value().toObject()["number_format"].toString() != "General" ||
+            it.value().toObject()["type"].toString() == "f") {
             values[at] = "<formatted>";
         } else if (value.isDouble()) {
             const double number = value.toDouble();
@@ -222,6 +226,18 @@ inline std::map<std::pair<int, int>, std::string> ValuesOf(const QJsonObject& sh
         }
     }
     return values;
+}
+
+// A template as a user makes one in a spreadsheet program, written by
+// openpyxl from its description (see tests/data/Engine/Report/make_template.py).
+inline std::filesystem::path MakeTemplate(const std::filesystem::path& file, const QJsonObject& description)
+{
+    const std::filesystem::path json = file.parent_path() / (file.stem().string() + ".json");
+    KyTest::WriteFile(json, QJsonDocument(description).toJson().toStdString());
+    KyTest::RunPythonOracle("Engine/Report/make_template.py",
+                            {QString::fromStdString(json.string()), QString::fromStdString(file.string())},
+                            "the template " + file.filename().string());
+    return file;
 }
 
 // A CSV text as LibreOffice writes it: fields split by commas, quoted where
