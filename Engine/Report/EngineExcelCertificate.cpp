@@ -144,3 +144,22 @@ void EngineExcelCertificate::WriteFooter()
     Merged(spacer + 2, spacer + 2, 0, 1, L"판 정", label);
     Merged(spacer + 2, spacer + 2, 2, kLastColumn, L"", box);
 }
+
+int EngineExcelCertificate::WriteReport(const CEngineExcelProperties& options, const CEngineReportCtrl& control,
+                                        const std::wstring& file, int sheetString,
+                                        EngineExcelReport::RowObject rows, const WriteRowBlock& block)
+{
+    using namespace EngineExcelReport;
+    return WriteNewReport(
+        file, sheetString,
+        [&](KyExcel::Workbook& workbook, KyExcel::Sheet* sheet, ReportedRows& reported) {
+            if (!sheet)
+                return;
+            EngineExcelCertificate certificate(workbook, *sheet);
+            certificate.WriteLayout();
+            for (const GridRow* row : ExportedRows(control, options, rows, reported))
+                block(certificate, *row);
+            certificate.WriteFooter();
+        },
+        true);
+}

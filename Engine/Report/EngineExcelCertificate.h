@@ -8,12 +8,18 @@
 // side; merged ranges carry their format on each of their cells, so that the
 // borders show all round.
 
+#include "Engine/Report/EngineExcelReportControl.h"
 #include "Platform/Excel/KyExcelWorkbook.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+class CEngineExcelProperties;
+class CEngineReportCtrl;
+class GridRow;
 
 class EngineExcelCertificate
 {
@@ -36,6 +42,14 @@ public:
     void WriteBlock(const std::wstring& name, const std::vector<Item>& items);
     // The spacer, remarks and judgement rows below the last block.
     void WriteFooter();
+
+    // A TypeA form: the certificate on the sheet named by the string, a block
+    // per exported row as block writes it; a failed save shows message 8104
+    // with its line of spaces. 1 when saved.
+    using WriteRowBlock = std::function<void(EngineExcelCertificate&, const GridRow&)>;
+    static int WriteReport(const CEngineExcelProperties& options, const CEngineReportCtrl& control,
+                           const std::wstring& file, int sheetString, EngineExcelReport::RowObject rows,
+                           const WriteRowBlock& block);
 
 private:
     enum class Content { Text, ByRule };

@@ -90,6 +90,22 @@ bool AppendToWorkbook(const std::filesystem::path& path, const std::wstring& fil
     return SaveReport(*workbook, file, &reported);
 }
 
+// The pictures side by side from row 2, the titles two rows below the lower
+// of them (row 3 without any), the exported rows below as text.
+void WritePandrmesResults(KyExcel::Sheet& sheet, const CEngineReportCtrl& results,
+                          const CEngineExcelProperties& options, const std::wstring& firstPicture,
+                          const std::wstring& secondPicture, ReportedRows& reported)
+{
+    int bottom = kPandrmesPictureRow - 1;
+    for (const auto& extent :
+         PlaceSideBySide(sheet, kPandrmesPictureRow, {firstPicture, secondPicture}, MissingPicture::KeepsItsColumn)) {
+        if (extent)
+            bottom = std::max(bottom, extent->lastRow);
+    }
+    WriteTable(sheet, bottom + 2, results, ColumnsOf(results, Columns::WithoutShowHide),
+               ExportedRows(results, options, RowObject::Measurement, reported), CellsAs::Text);
+}
+
 } // namespace
 
 int CEngineExcelManager::CreateXlsReportSturvoPANDRMES(CEngineReportCtrl* results, CEngineReportCtrl* statistics,
@@ -98,23 +114,13 @@ int CEngineExcelManager::CreateXlsReportSturvoPANDRMES(CEngineReportCtrl* result
 {
     if (!results || !statistics || !fileName)
         return 0;
-    KyExcel::Workbook workbook;
-    if (!workbook.IsOpen())
-        return 0;
-    ReportedRows reported;
-    if (KyExcel::Sheet* sheet = workbook.AddSheet(SheetName(kResultsSheetString))) {
-        // The titles come two rows below the pictures (row 3 without any).
-        int bottom = kPandrmesPictureRow - 1;
-        for (const auto& extent : PlaceSideBySide(*sheet, kPandrmesPictureRow, {firstPicture, secondPicture},
-                                                  MissingPicture::KeepsItsColumn)) {
-            if (extent)
-                bottom = std::max(bottom, extent->lastRow);
-        }
-        WriteTable(*sheet, bottom + 2, *results, ColumnsOf(*results, Columns::WithoutShowHide),
-                   ExportedRows(*results, m_properties, RowObject::Measurement, reported), CellsAs::Text);
-    }
-    WriteStatisticsSheet(workbook, *statistics, CellsAs::Text);
-    return SaveReport(workbook, fileName, &reported) ? 1 : 0;
+    return WriteNewReport(fileName, kResultsSheetString,
+                          [&](KyExcel::Workbook& workbook, KyExcel::Sheet* sheet, ReportedRows& reported) {
+                              if (sheet)
+                                  WritePandrmesResults(*sheet, *results, m_properties, firstPicture, secondPicture,
+                                                       reported);
+                              WriteStatisticsSheet(workbook, *statistics, CellsAs::Text);
+                          });
 }
 
 int CEngineExcelManager::CreateXlsReportSturvoOlmuthDrevak(CEngineReportCtrl* results, CEngineReportCtrl* unused,

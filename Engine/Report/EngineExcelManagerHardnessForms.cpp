@@ -64,16 +64,9 @@ int CEngineExcelManager::CreateXlsReportFormHardness_TypeA(CEngineReportCtrl* re
 {
     if (!results || !fileName)
         return 0;
-    KyExcel::Workbook workbook;
-    if (!workbook.IsOpen())
-        return 0;
-    ReportedRows reported;
-    if (KyExcel::Sheet* sheet = workbook.AddSheet(SheetName(kHardnessSheetString))) {
-        EngineExcelCertificate certificate(workbook, *sheet);
-        certificate.WriteLayout();
-        for (const GridRow* row : ExportedRows(*results, m_properties, RowObject::Hardness, reported))
-            certificate.WriteBlock(CellText(*row, kHardnessNameColumn), ReadingItems(*results, *row));
-        certificate.WriteFooter();
-    }
-    return SaveReport(workbook, fileName, &reported, true) ? 1 : 0;
+    return EngineExcelCertificate::WriteReport(
+        m_properties, *results, fileName, kHardnessSheetString, RowObject::Hardness,
+        [results](EngineExcelCertificate& certificate, const GridRow& row) {
+            certificate.WriteBlock(CellText(row, kHardnessNameColumn), ReadingItems(*results, row));
+        });
 }

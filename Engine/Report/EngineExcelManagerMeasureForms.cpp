@@ -93,19 +93,11 @@ int CEngineExcelManager::CreateXlsReportForm_TypeA(CEngineReportCtrl* results, c
 {
     if (!results || !fileName)
         return 0;
-    KyExcel::Workbook workbook;
-    if (!workbook.IsOpen())
-        return 0;
-    ReportedRows reported;
-    if (KyExcel::Sheet* sheet = workbook.AddSheet(SheetName(kResultsSheetString))) {
-        EngineExcelCertificate certificate(workbook, *sheet);
-        certificate.WriteLayout();
-        for (const GridRow* row : ExportedRows(*results, m_properties, RowObject::Measurement, reported)) {
+    return EngineExcelCertificate::WriteReport(
+        m_properties, *results, fileName, kResultsSheetString, RowObject::Measurement,
+        [results](EngineExcelCertificate& certificate, const GridRow& row) {
             // A row without a measurement is left out, and still marked.
-            if (CEngineMeasureObjectBase* measure = MeasurementOf(ObjectOf(*row)))
-                certificate.WriteBlock(CellText(*row, 1), ResultItems(*results, *row, *measure));
-        }
-        certificate.WriteFooter();
-    }
-    return SaveReport(workbook, fileName, &reported, true) ? 1 : 0;
+            if (CEngineMeasureObjectBase* measure = MeasurementOf(ObjectOf(row)))
+                certificate.WriteBlock(CellText(row, 1), ResultItems(*results, row, *measure));
+        });
 }

@@ -142,23 +142,33 @@ void WriteStatisticsSheet(KyExcel::Workbook& workbook, const CEngineReportCtrl& 
         WriteCells(*sheet, row->GetRowId() + 1, *row, columns, cells);
 }
 
-int WriteResultsReport(const CEngineExcelProperties& options, const CEngineReportCtrl& results,
-                       const CEngineReportCtrl& statistics, const std::wstring& file, const ResultsReport& report)
+int WriteNewReport(const std::wstring& file, int sheetString, const FillReport& fill, bool withSpaceLine)
 {
     KyExcel::Workbook workbook;
     if (!workbook.IsOpen())
         return 0;
     ReportedRows reported;
-    if (KyExcel::Sheet* sheet = workbook.AddSheet(SheetName(report.sheetString))) {
-        const int titleRow = report.above ? report.above(workbook, *sheet) : 0;
-        const std::vector<const GridRow*> rows = ExportedRows(results, options, report.rows, reported);
-        const int nextFree = WriteTable(*sheet, titleRow, results, ColumnsOf(results, report.columns), rows,
-                                        CellsAs::Rule);
-        PlaceStacked(*sheet, nextFree + 1, report.pictures);
-    }
-    if (WantsStatistics(options))
-        WriteStatisticsSheet(workbook, statistics, CellsAs::Rule);
-    return SaveReport(workbook, file, &reported) ? 1 : 0;
+    fill(workbook, workbook.AddSheet(SheetName(sheetString)), reported);
+    return SaveReport(workbook, file, &reported, withSpaceLine) ? 1 : 0;
+}
+
+int WriteResultsReport(const CEngineExcelProperties& options, const CEngineReportCtrl& results,
+                       const CEngineReportCtrl& statistics, const std::wstring& file, const ResultsReport& report)
+{
+    return WriteNewReport(file, report.sheetString,
+                          [&](KyExcel::Workbook& workbook, KyExcel::Sheet* sheet, ReportedRows& reported) {
+                              if (sheet) {
+                                  const int titleRow = report.above ? report.above(workbook, *sheet) : 0;
+                                  const std::vector<const GridRow*> rows =
+                                      ExportedRows(results, options, report.rows, reported);
+                                  const int nextFree = WriteTable(*sheet, titleRow, results,
+                                                                  ColumnsOf(results, report.columns), rows,
+                                                                  CellsAs::Rule);
+                                  PlaceStacked(*sheet, nextFree + 1, report.pictures);
+                              }
+                              if (WantsStatistics(options))
+                                  WriteStatisticsSheet(workbook, statistics, CellsAs::Rule);
+                          });
 }
 
 } // namespace EngineExcelReport

@@ -73,6 +73,14 @@ int WriteTable(KyExcel::Sheet& sheet, int titleRow, const CEngineReportCtrl& con
 // at its row index + 1, never filtered. Left out when the sheet cannot be added.
 void WriteStatisticsSheet(KyExcel::Workbook& workbook, const CEngineReportCtrl& statistics, CellsAs cells);
 
+// A report in a new workbook: the sheet named by the string (null when it
+// cannot be added; the workbook is saved all the same), filled by fill, then
+// saved: a failure shows message 8104 (with the line of spaces when asked),
+// a success marks the rows fill exported. 1 when saved; 0 without a message
+// when no workbook can be made.
+using FillReport = std::function<void(KyExcel::Workbook&, KyExcel::Sheet* sheet, ReportedRows& reported)>;
+int WriteNewReport(const std::wstring& file, int sheetString, const FillReport& fill, bool withSpaceLine = false);
+
 // The results reports (measurement Basic and TypeB, hardness Basic): a
 // results sheet, with what the report puts above the table (it returns the
 // table's title row), the table, the pictures stacked from the second row

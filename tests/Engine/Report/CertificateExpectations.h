@@ -57,14 +57,19 @@ inline void ExpectRange(const QJsonObject& sheet, int firstRow, int lastRow, int
         for (int column = firstColumn; column <= lastColumn; ++column) {
             const QJsonObject cell = CellAt(sheet, row, column);
             const std::string at = what + " " + Reference(row, column);
-            if (row == firstRow)
-                EXPECT_EQ(Thin(cell, "top"), bordered) << at;
-            if (row == lastRow)
-                EXPECT_EQ(Thin(cell, "bottom"), bordered) << at;
-            if (column == firstColumn)
-                EXPECT_EQ(Thin(cell, "left"), bordered) << at;
-            if (column == lastColumn)
-                EXPECT_EQ(Thin(cell, "right"), bordered) << at;
+            const struct
+            {
+                bool outline;
+                const char* side;
+            } sides[] = {{row == firstRow, "top"},
+                         {row == lastRow, "bottom"},
+                         {column == firstColumn, "left"},
+                         {column == lastColumn, "right"}};
+            for (const auto& side : sides) {
+                if (side.outline) {
+                    EXPECT_EQ(Thin(cell, side.side), bordered) << at << " " << side.side;
+                }
+            }
         }
     }
 }
