@@ -105,7 +105,7 @@ protected:
 
     std::filesystem::path MeasurementTemplate(const std::string& name)
     {
-        QJsonObject more = Sheet("More", {{"C2", "{Circle1:지름}"}, {"D4", "{IMAGE of the part}"},
+        QJsonObject more = Sheet("More", {{"C2", "{Circle1:지름}"}, {"D4", "{IMAGE of the sample}"},
                                           {"A1", "{Point1:Z}"}});
         more["picture"] = QJsonObject{{"file", QString::fromStdString(books.Path("own.png").string())}, {"at", "H2"}};
         return MakeTemplate(books.Path(name),
@@ -132,7 +132,7 @@ protected:
                                                 {"B3", "{도면포함이미지}"},
                                                 {"B5", "{DIAGRAM}"},
                                                 {"B7", "{DIAGRAMWITHIMAGE}"},
-                                                {"B9", "{Part:IMAGE}"}},
+                                                {"B9", "{Shot:IMAGE}"}},
                                                {"A1", "B1"}),
                                          more}}});
     }
@@ -203,7 +203,7 @@ TEST_F(FilterFilesTest, TheMeasurementFilterFillsEveryPlaceholderByItsKeywords)
     ExpectCleared(results, "A17");
     for (const char* picture : {"B1", "B3", "B5", "B7"})
         ExpectCleared(results, picture);
-    ExpectCleared(results, "B9"); // "Part:IMAGE" does not begin with IMAGE and names no item
+    ExpectCleared(results, "B9"); // "Shot:IMAGE" does not begin with IMAGE and names no item
     EXPECT_EQ(Pictures(results), (std::vector<PictureAt>{
                                      {0, 1, 100, 45}, {2, 1, 64, 20}, {4, 1, 30, 30}, {6, 1, 64, 20}}));
 

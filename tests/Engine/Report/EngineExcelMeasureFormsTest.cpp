@@ -177,7 +177,7 @@ TEST_F(MeasureFormsTest, TypeBPutsABorderedTitleBlockAboveTheResults)
         std::vector<std::wstring> values;
         int headerRow;
     } cases[] = {
-        {"three-titles.xlsx", {L"Part", L"Date", L"Inspector"}, {L"=toDay()"}, 4},
+        {"three-titles.xlsx", {L"Product", L"Date", L"Inspector"}, {L"=toDay()"}, 4},
         {"more-values.xlsx", {L"Date"}, {L"=TODAY()", L"=today() ", L"12.5"}, 4},
     };
     QJsonObject moreValues;
