@@ -162,6 +162,8 @@ int CEngineMeasureProgramObjectCastiron::Completion()
         const auto first = std::find_if(m_mask.begin(), m_mask.end(), [](uint8_t value) { return value != 0; });
         if (first != m_mask.end()) {
             const int at = static_cast<int>(first - m_mask.begin());
+            // About the outline of the bound, so that tracing seldom grows the list.
+            m_points.Reserve(2 * (width + height));
             EngineImageProcessContour::ContourTrace(m_mask.data(), width, height, at % width, at / width, m_points,
                                                     nullptr, nullptr, nullptr, nullptr);
         }

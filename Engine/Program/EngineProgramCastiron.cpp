@@ -3,8 +3,8 @@
 #include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Calibration/EngineCalibrationNode.h"
 #include "Engine/Draw/EngineObjectManager.h"
-#include "Engine/ImageProcess/EngineImageProcessFloodFiller.h"
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
+#include "Engine/ImageProcess/HoleFiller.h"
 #include "Engine/Program/EngineMeasureProgramObjectCastiron.h"
 #include "Engine/Program/EngineProgramArchive.h"
 #include "Engine/Program/EngineProgramTablesReport.h"
@@ -14,10 +14,12 @@
 #include <numbers>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
-// Border background while holes are filled.
-constexpr unsigned char kReachedBackground = 127;
 constexpr unsigned char kForeground = 255;
 
 // The six form classes' names: the Roman numerals one to six.
@@ -71,17 +73,33 @@ std::vector<D3DCOLORVALUE> DefaultFormColors()
             {0.980392158f, 0.501960814f, 0.447058827f, 1.0f}};
 }
 
-// The mask of one label inside its bounding box, 255 on the label.
+// One row of a label's mask: 255 where the labels are the label, else 0.
+void MaskRow(const int* labels, int count, int label, uint8_t* out)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi32(label);
+    const auto equal = [&](int at) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(labels + at)), wanted);
+    };
+    for (; count - x >= 16; x += 16) {
+        const __m128i low = _mm_packs_epi32(equal(x), equal(x + 4));
+        const __m128i high = _mm_packs_epi32(equal(x + 8), equal(x + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi16(low, high));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = labels[x] == label ? kForeground : 0;
+}
+
+// The mask of one label inside its bounding box.
 std::vector<uint8_t> LabelMask(const int* labels, int width, int label, int left, int top, int right, int bottom)
 {
     const int maskWidth = right - left + 1;
     std::vector<uint8_t> mask(static_cast<std::size_t>(maskWidth) * static_cast<std::size_t>(bottom - top + 1));
-    uint8_t* out = mask.data();
-    for (int y = top; y <= bottom; ++y) {
-        const int* row = labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + left;
-        for (int x = 0; x < maskWidth; ++x)
-            *out++ = row[x] == label ? kForeground : 0;
-    }
+    for (int y = top; y <= bottom; ++y)
+        MaskRow(labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + left, maskWidth, label,
+                mask.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(maskWidth));
     return mask;
 }
 
@@ -212,27 +230,9 @@ int CEngineProgramCastiron::DoRun(CKyImage* image, unsigned char* buffer, int wi
 
 void CEngineProgramCastiron::FillHoles(unsigned char* buffer, int width, int height) const
 {
-    CEngineImageProcessFloodFiller filler;
-    const auto at = [buffer, width](int x, int y) {
-        return buffer[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
-    };
-    const auto fillFrom = [&](int x, int y) {
-        if (at(x, y) == 0)
-            filler.Fill(buffer, width, height, x, y, kReachedBackground);
-    };
-    for (int y = 0; y < height; ++y) {
-        fillFrom(0, y);
-        fillFrom(width - 1, y);
-    }
-    for (int x = 0; x < width; ++x) {
-        fillFrom(x, 0);
-        fillFrom(x, height - 1);
-    }
-    // Background reached from the border stays background; enclosed background
-    // (the holes) joins the particles.
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    for (std::size_t i = 0; i < count; ++i)
-        buffer[i] = buffer[i] == kReachedBackground ? 0 : kForeground;
+    // The result of flood-filling the border's background and turning the
+    // rest to foreground, found in one pass.
+    HoleFiller().Fill(buffer, width, height);
 }
 
 void CEngineProgramCastiron::MakeObjects(int count, CKyImage* image, int width, int height, double pixelArea,

@@ -174,7 +174,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     BenchSupport::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.Time("BM_CastironDoRun");
+    const double ours = reporter.Time("BM_CastironDoRun/repeats:5");
     const double imagej = reporter.Time("BM_ImageJAnalyzeParticles/iterations:1/manual_time");
     if (ours > 0 && imagej > 0)
         std::printf("DoRun %.2f ms  ImageJ %.2f ms  ours / ImageJ = %.3f\n", ours, imagej, ours / imagej);

@@ -125,6 +125,17 @@ TEST(EngineProgramCastironTest, DiscsAndFlakesGetTheirDiameterCircularityShapeFa
         Object* object = ObjectAt(owner.manager, p.pixels.front().x, p.pixels.front().y);
         ASSERT_NE(object, nullptr);
         EXPECT_EQ(object->GetPixelCount(), static_cast<int>(count));
+        // The mask holds the particle's pixels in its bound.
+        const CKyRect bound = object->GetBoundRect();
+        const int maskWidth = object->MaskWidth();
+        ASSERT_EQ(object->GetPixelBuffer().size(), static_cast<std::size_t>(maskWidth) * object->MaskHeight());
+        EXPECT_EQ(std::count(object->GetPixelBuffer().begin(), object->GetPixelBuffer().end(), 255),
+                  static_cast<std::ptrdiff_t>(count));
+        for (const PixelPoint& pixel : p.pixels) {
+            const int x = pixel.x - static_cast<int>(bound.GetLeft());
+            const int y = pixel.y - static_cast<int>(bound.GetTop());
+            ASSERT_EQ(object->GetPixelBuffer()[static_cast<std::size_t>(y) * maskWidth + x], 255);
+        }
         EXPECT_DOUBLE_EQ(ResultOf(*object, Object::kResultArea), count);
         EXPECT_NEAR(ResultOf(*object, Object::kResultLargestDiameter), d, 1e-9);
         EXPECT_NEAR(ResultOf(*object, Object::kResultCircularity),
@@ -325,6 +336,20 @@ TEST(EngineProgramCastironTest, HolesAreFilledOnlyWhenAskedAndTheBufferShowsIt)
         ASSERT_EQ(objects.size(), 1u);
         EXPECT_EQ(objects[0]->GetPixelCount(), static_cast<int>(outer - inner));
         EXPECT_EQ(picture.bytes, before);
+    }
+    {
+        // Graphite of any non-zero value, 127 included, stays graphite.
+        Picture picture(30, 30);
+        const std::size_t count = picture.Disc(15, 15, 6).size();
+        for (uint8_t& value : picture.bytes)
+            value = value ? 127 : 0;
+        CEngineProgramCastiron program;
+        OwningManager owner;
+        ASSERT_EQ(RunOn(program, picture, owner.manager), 1);
+        const std::vector<Object*> objects = CastironObjects(owner.manager);
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0]->GetPixelCount(), static_cast<int>(count));
+        EXPECT_EQ(picture.At(15, 15), 255);
     }
 }
 

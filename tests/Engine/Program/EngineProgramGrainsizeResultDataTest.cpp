@@ -162,10 +162,11 @@ TEST(EngineProgramGrainsizeResultDataTest, VoronoiGrainsCountedByTheLabellerGive
     }
 
     // As the tool counts: 4-connected labels of the non-boundary pixels, the
-    // mean area in unsigned integer division.
+    // mean area in unsigned integer division; E112's number comes from K.
     CEngineImageProcessLabeling labeling;
     const int count = labeling.DoLabeling(grains.data(), kWidth, kHeight, CEngineImageProcessLabeling::kFourNeighbours, 0);
-    ASSERT_EQ(count, kCells);
+    // A cell's sharp corner may be cut off by the boundary lines as a grain of its own.
+    EXPECT_NEAR(count, kCells, 3);
     const double areaPixels = static_cast<double>((unsigned(kWidth) * kHeight - boundary) / unsigned(count));
 
     // As a host converts: square pixels to square micrometres.
