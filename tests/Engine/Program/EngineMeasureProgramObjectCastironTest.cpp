@@ -213,21 +213,45 @@ TEST(EngineMeasureProgramObjectCastironTest, ASelectedParticleBlinksWithTheStepO
     ExpectColour(Render(*block), 14, 23, Over(255), 0, 0);
 }
 
-TEST(EngineMeasureProgramObjectCastironTest, ThePictureIsKeptUntilMarkedForRebuilding)
+TEST(EngineMeasureProgramObjectCastironTest, ThePictureIsKeptUntilMarkedForRebuildingOrDrawnElsewhere)
 {
     std::unique_ptr<Object> block = Block();
     ASSERT_EQ(block->Completion(), 1);
-    ExpectColour(Render(*block), 11, 21, Over(173), Over(255), Over(47));
+    // One target throughout: another paint device would have a picture of its own.
+    QImage target(40, 40, QImage::Format_ARGB32_Premultiplied);
+    const auto drawn = [&target, &block] {
+        target.fill(Qt::black);
+        QPainter painter(&target);
+        block->Draw(painter, 1.0, CKyPoint3D(0.0, 0.0, 0.0), 0.0, 0);
+        painter.end();
+        return target;
+    };
+    ExpectColour(drawn(), 11, 21, Over(173), Over(255), Over(47));
     // The outline is gone, but the picture made with it stays until marked.
     block->RemoveAllPoint();
-    ExpectColour(Render(*block), 11, 21, Over(173), Over(255), Over(47));
+    ExpectColour(drawn(), 11, 21, Over(173), Over(255), Over(47));
     block->UpdateBitmap();
-    ExpectColour(Render(*block), 11, 21, Over(43), Over(87), Over(154));
+    ExpectColour(drawn(), 11, 21, Over(43), Over(87), Over(154));
+
+    // On another device the picture is made again from what the object holds now.
+    block->SetStatus(CEngineDrawObjectBase::kStatusCreating);
+    ASSERT_EQ(block->Completion(), 1);
+    ExpectColour(drawn(), 11, 21, Over(173), Over(255), Over(47));
+    block->RemoveAllPoint();
+    ExpectColour(drawn(), 11, 21, Over(173), Over(255), Over(47));
+    QImage other(40, 40, QImage::Format_ARGB32_Premultiplied);
+    other.fill(Qt::black);
+    {
+        QPainter painter(&other);
+        block->Draw(painter, 1.0, CKyPoint3D(0.0, 0.0, 0.0), 0.0, 0);
+    }
+    ExpectColour(other, 11, 21, Over(43), Over(87), Over(154));
+
     // A new mask is shown at once.
     std::vector<uint8_t> mask = BlockMask();
     mask[3 * kMaskWidth + 4] = 0;
     block->SetPixelBuffer(mask);
-    ExpectColour(Render(*block), 14, 23, 0, 0, 0);
+    ExpectColour(drawn(), 14, 23, 0, 0, 0);
 }
 
 TEST(EngineMeasureProgramObjectCastironTest, TheOperationsEveryObjectHas)
