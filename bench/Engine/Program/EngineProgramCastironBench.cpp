@@ -14,8 +14,8 @@
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Program/EngineProgramCastiron.h"
 #include "bench/Support/BenchSupport.h"
+#include "bench/Support/ImageJBench.h"
 #include "bench/Support/RatioReporter.h"
-#include "tests/Support/ImageJRunner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -146,20 +146,11 @@ void BM_ImageJAnalyzeParticles(benchmark::State& state)
                               "  times[i] = getTime() - t0;\n"
                               "}\n"
                               "Array.sort(times);\n"
-                              "print(\"elapsed=\" + times[2]);\n"
+                              "print(\"median=\" + times[2]);\n"
                               "print(\"count=\" + nResults);\n";
-    double count = 0;
-    for (auto _ : state) {
-        const ImageJ::MacroRun run = ImageJ::RunMacro(Home().Path(), macro, 290);
-        const double elapsed = ImageJ::PrintedValue(run.output, "elapsed");
-        if (!run.finished || elapsed < 0) {
-            state.SkipWithError(("ImageJ failed: " + run.output).c_str());
-            return;
-        }
-        count = ImageJ::PrintedValue(run.output, "count");
-        state.SetIterationTime(elapsed / 1000.0);
-    }
-    state.counters["particles"] = count;
+    std::string output;
+    if (BenchSupport::RunTimedImageJMacro(state, Home().Path(), macro, "median", 290, &output))
+        state.counters["particles"] = ImageJ::PrintedValue(output, "count");
 }
 
 } // namespace
