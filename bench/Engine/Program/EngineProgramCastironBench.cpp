@@ -1,5 +1,6 @@
 // The cast-iron run beside ImageJ's Analyze Particles on one made graphite
-// picture (2448 x 2048, two levels, some 250 nodules and 250 flakes): DoRun
+// picture (2448 x 2048, two levels, some 250 nodules, a fifth of them with a
+// hole, and 250 flakes; tests/Support/GraphitePicture.h): DoRun
 // with holes filled, 4-connected particles of 10 pixels and more away from
 // the border, each traced and measured, into an object manager; and ImageJ
 // finding the same particles with holes included, edges excluded, area,
@@ -7,23 +8,18 @@
 // (the median of five). Both run in this program; it prints the ratio of
 // ours to ImageJ's and both particle counts.
 
-#include "Engine/Calibration/EngineCalibrationManager.h"
-#include "Engine/Calibration/EngineCalibrationNode.h"
-#include "Engine/Calibration/EngineCalibrationSet.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Program/EngineProgramCastiron.h"
 #include "bench/Support/BenchSupport.h"
 #include "bench/Support/ImageJBench.h"
 #include "bench/Support/RatioReporter.h"
+#include "tests/Support/CurrentCalibration.h"
+#include "tests/Support/GraphitePicture.h"
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <numbers>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -31,8 +27,6 @@ namespace {
 
 constexpr int kWidth = 2448;
 constexpr int kHeight = 2048;
-constexpr int kNodules = 250;
-constexpr int kFlakes = 250;
 
 BenchSupport::TemporaryHome& Home()
 {
@@ -40,76 +34,18 @@ BenchSupport::TemporaryHome& Home()
     return home;
 }
 
-// Nodules: discs of radius 6 to 20; flakes: bands 30 to 120 long and 2 to 6
-// wide at any angle; some nodules get a hole.
 const std::vector<uint8_t>& Graphite()
 {
-    static const std::vector<uint8_t> picture = [] {
-        std::vector<uint8_t> bytes(static_cast<std::size_t>(kWidth) * kHeight, 0);
-        std::mt19937 random(7);
-        std::uniform_real_distribution<double> xOf(0, kWidth);
-        std::uniform_real_distribution<double> yOf(0, kHeight);
-        const auto set = [&bytes](int x, int y, uint8_t value) {
-            if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
-                bytes[static_cast<std::size_t>(y) * kWidth + x] = value;
-        };
-        std::uniform_int_distribution<int> radiusOf(6, 20);
-        for (int i = 0; i < kNodules; ++i) {
-            const int r = radiusOf(random);
-            const int cx = static_cast<int>(xOf(random));
-            const int cy = static_cast<int>(yOf(random));
-            const int hole = i % 5 == 0 ? r / 3 : -1;
-            for (int y = cy - r; y <= cy + r; ++y)
-                for (int x = cx - r; x <= cx + r; ++x) {
-                    const int d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                    if (d2 <= r * r)
-                        set(x, y, d2 <= hole * hole ? 0 : 255);
-                }
-        }
-        std::uniform_real_distribution<double> lengthOf(30, 120);
-        std::uniform_real_distribution<double> halfWidthOf(1, 3);
-        std::uniform_real_distribution<double> angleOf(0, std::numbers::pi);
-        for (int i = 0; i < kFlakes; ++i) {
-            const double length = lengthOf(random);
-            const double half = halfWidthOf(random);
-            const double a = angleOf(random);
-            const double cx = xOf(random);
-            const double cy = yOf(random);
-            const double ux = std::cos(a);
-            const double uy = std::sin(a);
-            const int reach = static_cast<int>(length / 2 + half) + 1;
-            for (int y = static_cast<int>(cy) - reach; y <= static_cast<int>(cy) + reach; ++y)
-                for (int x = static_cast<int>(cx) - reach; x <= static_cast<int>(cx) + reach; ++x) {
-                    const double along = std::abs((x - cx) * ux + (y - cy) * uy);
-                    const double across = std::abs(-(x - cx) * uy + (y - cy) * ux);
-                    if (along <= length / 2 && across <= half)
-                        set(x, y, 255);
-                }
-        }
-        return bytes;
-    }();
+    static const std::vector<uint8_t> picture = GraphitePicture::MakeField(kWidth, kHeight).bytes;
     return picture;
-}
-
-void UseCalibration()
-{
-    CEngineCalibrationNode node;
-    node.SetMagnification(L"100x");
-    node.SetUPPX(0.5);
-    node.SetUPPY(0.5);
-    CEngineCalibrationSet set;
-    set.SetName(L"Microscope");
-    set.AddNode(node);
-    CEngineCalibrationManager* store = EngineCalibrationManager();
-    store->RemoveAll();
-    store->Add(set);
-    store->SetActiveCablirationSet(L"Microscope");
-    store->SetActiveCalibrationMagnification(L"100x");
 }
 
 void BM_CastironDoRun(benchmark::State& state)
 {
-    UseCalibration();
+    if (!KyTest::UseCurrentCalibration(0.5)) {
+        state.SkipWithError("no calibration");
+        return;
+    }
     CEngineProgramCastiron program;
     CEngineObjectManager manager;
     std::vector<uint8_t> buffer;
