@@ -248,6 +248,21 @@ const std::vector<Hostile>& HostileCases()
          [] { return WithPart("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
                                              "2006/relationships\"/>"); },
          "holds no workbook"},
+        {"relationships that are a worksheet",
+         [] { return WithPart("xl/_rels/workbook.xml.rels", Sheet("<row r=\"1\"/>")); },
+         "the part xl/_rels/workbook.xml.rels is not a list of relationships"},
+        {"content types that are a worksheet", [] { return WithPart("[Content_Types].xml", Sheet("")); },
+         "the part [Content_Types].xml is not a list of content types"},
+        {"more than 100,000 relationships",
+         [] {
+             std::string relationships;
+             for (int i = 0; i <= 100000; ++i)
+                 relationships += "<Relationship Id=\"x" + std::to_string(i) + "\" Type=\"t\" Target=\"a\"/>";
+             return WithPart("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                                           "package/2006/relationships\">" + relationships +
+                                                               "</Relationships>");
+         },
+         "the part xl/workbook.xml has more than 100,000 relationships"},
     };
     return cases;
 }
