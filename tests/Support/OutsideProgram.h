@@ -1,8 +1,9 @@
 #pragma once
-// Outside programs a test runs (LibreOffice, ffprobe, ImageJ, python readers)
-// get a UTF-8 locale of their own, whatever the test's environment holds (CI
-// runs with LANG unset): what they read and write (file names, text, numbers)
-// must not depend on it. Our own programs keep the test's environment.
+// Outside programs a test runs whose output depends on the locale
+// (LibreOffice, the python readers) get a UTF-8 locale of their own, whatever
+// the test's environment holds (CI runs with LANG unset): what they read and
+// write (file names, text) must not depend on it. Our own programs keep the
+// test's environment, so that the suite checks them without a locale too.
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -16,8 +17,5 @@ inline QProcessEnvironment OutsideProgramEnvironment()
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     return environment;
 }
-
-// The same for a command a shell runs (std::system, popen).
-inline constexpr const char* kOutsideProgramLocale = "LC_ALL=C.UTF-8 ";
 
 } // namespace KyTest

@@ -31,6 +31,7 @@ inline bool RunPython(const std::string& script, const QStringList& arguments, Q
     QProcess python;
     QStringList all{QString::fromStdString((TestDataDir() / "Platform" / "Excel" / script).string())};
     all += arguments;
+    python.setProcessEnvironment(OutsideProgramEnvironment());
     python.start("/usr/bin/python3", all);
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         ADD_FAILURE() << script << " failed: " << python.readAllStandardError().toStdString();

@@ -189,15 +189,15 @@ Picture SmallPicture()
 
 // Opens the file and uses every call on it: one line a call, with its result
 // and the error it gave. A workbook that is read must save, and the saved
-// file must open again and take changes after a save.
-std::string OpenAndPatch(const std::filesystem::path& file)
+// file must open again and take changes after a save. (The picture is made
+// before the fork: the child keeps to the workbook layer.)
+std::string OpenAndPatch(const std::filesystem::path& file, const Picture& picture)
 {
     std::ostringstream report;
     std::string error;
     const auto book = ExistingWorkbook::Open(file, error);
     if (!book)
         return "refused: " + error + "\n";
-    const Picture picture = SmallPicture();
     report << "opened " << book->SheetCount() << " sheets\n";
     for (int sheet = 0; sheet < book->SheetCount(); ++sheet) {
         const UsedRange range = book->GetUsedRange(sheet);
@@ -264,7 +264,8 @@ TEST_P(KyExcelHostileWorkbook, IsRefusedOrPatchedWithoutHarmInBoundedMemory)
 {
     const Case& c = GetParam();
     const std::filesystem::path file = Reproducer(c.name, KyTest::MakeTemporaryFolder("reproducer"));
-    const ChildResult child = RunInChild([&file] { return OpenAndPatch(file); });
+    const Picture picture = SmallPicture();
+    const ChildResult child = RunInChild([&] { return OpenAndPatch(file, picture); });
     ExpectSound(child, c.name);
     for (const char* line : c.lines)
         EXPECT_NE(child.report.find(line), std::string::npos) << line << " in\n" << child.report;
@@ -322,7 +323,8 @@ TEST(KyExcelHostileWorkbookTest, PartsOfTinyNodesAreRefusedBeforeTheyAreParsed)
     }
     const std::filesystem::path file = KyTest::MakeTemporaryFolder("tiny") / "tiny.xlsx";
     KyTest::WriteFile(file, KyTest::BuildZip(items));
-    const ChildResult child = RunInChild([&file] { return OpenAndPatch(file); });
+    const Picture picture = SmallPicture();
+    const ChildResult child = RunInChild([&] { return OpenAndPatch(file, picture); });
     ExpectSound(child, "four parts of tiny nodes");
     EXPECT_NE(child.report.find("refused: the part xl/junk0.xml is refused: parsed, the package would take more than "
                                 "256 MiB"),
