@@ -294,25 +294,13 @@ std::string TinyNodes()
     return chunk;
 }
 
-std::vector<ZipItem> MinimalItems()
-{
-    std::vector<ZipItem> items;
-    for (const auto& [name, data] : KyTest::MinimalWorkbookParts()) {
-        ZipItem item;
-        item.name = name;
-        item.data = data;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
 // Parts of tiny nodes that together inflate to just under the archive's
 // 256 MiB: accepted by the zip layer, and once 7.2 GB parsed (one such part
 // took 1.8 GB).
 TEST(KyExcelHostileWorkbookTest, PartsOfTinyNodesAreRefusedBeforeTheyAreParsed)
 {
     const std::string chunk = TinyNodes();
-    std::vector<ZipItem> items = MinimalItems();
+    std::vector<ZipItem> items = KyTest::ItemsOf(KyTest::MinimalWorkbookParts());
     for (int part = 0; part < 4; ++part) {
         ZipItem item;
         item.name = "xl/junk" + std::to_string(part) + ".xml";

@@ -180,7 +180,8 @@ inline std::map<std::string, std::string> MinimalWorkbookParts()
     };
 }
 
-inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts)
+// The parts, by name, as items deflated in the usual way.
+inline std::vector<ZipItem> ItemsOf(const std::map<std::string, std::string>& parts)
 {
     std::vector<ZipItem> items;
     for (const auto& [name, data] : parts) {
@@ -189,7 +190,12 @@ inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts
         item.data = data;
         items.push_back(std::move(item));
     }
-    return BuildZip(items);
+    return items;
+}
+
+inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts)
+{
+    return BuildZip(ItemsOf(parts));
 }
 
 } // namespace KyTest
