@@ -4,7 +4,6 @@
 #include "Engine/Controls/EngineCustomInterfaceDlgTabWnd.h"
 #include "Engine/Controls/EngineCustomInterfaceThumbnail.h"
 
-#include <QSignalBlocker>
 
 #include <algorithm>
 
@@ -42,10 +41,7 @@ CKyImage* CompositionStackDialog::GetPicture(int index) const
 
 std::vector<CKyImage*> CompositionStackDialog::Pictures() const
 {
-    std::vector<CKyImage*> pictures;
-    for (const auto& picture : m_pictures)
-        pictures.push_back(picture.get());
-    return pictures;
+    return Pointers(m_pictures);
 }
 
 void CompositionStackDialog::AddPicture(std::unique_ptr<CKyImage> picture)
@@ -82,20 +78,14 @@ void CompositionStackDialog::OnBnClickedButtonRemove()
     if (IsWorking() || m_selection < 0 || m_selection >= GetPictureCount())
         return;
     m_pictures.erase(m_pictures.begin() + m_selection);
-    {
-        const QSignalBlocker blocker(GetThumbnailList());
-        GetThumbnailList()->RemoveImage(m_selection);
-    }
+    RemoveThumbnail(m_selection);
     if (GetThumbnailList()->count() == 0) {
         m_selection = -1;
         m_inputView->ShowPicture(nullptr);
         return;
     }
     m_selection = std::min(m_selection, GetPictureCount() - 1);
-    {
-        const QSignalBlocker blocker(GetThumbnailList());
-        GetThumbnailList()->setCurrentRow(m_selection);
-    }
+    SelectThumbnail(m_selection);
     m_inputView->ShowPicture(GetPicture(m_selection));
 }
 

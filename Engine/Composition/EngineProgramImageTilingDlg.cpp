@@ -9,7 +9,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QSignalBlocker>
 
 #include <algorithm>
 #include <new>
@@ -78,27 +77,12 @@ void CEngineProgramImageTilingDlg::CropBorder(CKyImage& tile)
         tile.Crop(kBorderCrop, kBorderCrop, width - kBorderCrop, height - kBorderCrop);
 }
 
-void CEngineProgramImageTilingDlg::RebuildThumbnails()
-{
-    std::vector<CKyImage*> images;
-    for (const auto& tile : m_tiles)
-        images.push_back(tile.get());
-    const QSignalBlocker blocker(GetThumbnailList());
-    GetThumbnailList()->RebuildImage(images, std::vector<std::wstring>(images.size()));
-}
-
-void CEngineProgramImageTilingDlg::SelectThumbnail(int index)
-{
-    const QSignalBlocker blocker(GetThumbnailList());
-    GetThumbnailList()->setCurrentRow(index);
-}
-
 void CEngineProgramImageTilingDlg::InsertTile(std::unique_ptr<CKyImage> tile, std::unique_ptr<CKyPoint3D> position)
 {
     CropBorder(*tile);
     m_tiles.insert(m_tiles.begin(), std::move(tile));
     m_positions.insert(m_positions.begin(), std::move(position));
-    RebuildThumbnails();
+    ShowThumbnails(Pointers(m_tiles));
     m_inputView->InsertTile(0, m_tiles.front().get(), m_positions.front().get());
     m_inputView->SelectTile(0);
     // The list reports the item: the selection follows.
@@ -142,10 +126,7 @@ void CEngineProgramImageTilingDlg::OnBnClickedButtonRemove()
     m_tiles.erase(m_tiles.begin() + at);
     m_positions.erase(m_positions.begin() + at);
     m_inputView->RemoveTile(m_selection, 1);
-    {
-        const QSignalBlocker blocker(GetThumbnailList());
-        GetThumbnailList()->RemoveImage(m_selection);
-    }
+    RemoveThumbnail(m_selection);
     if (GetThumbnailList()->count() == 0) {
         m_selection = -1;
         m_inputView->SelectTile(-1);
@@ -165,13 +146,10 @@ void CEngineProgramImageTilingDlg::MoveTile(int from, int to)
     m_tiles.erase(m_tiles.begin() + from);
     m_positions.erase(m_positions.begin() + from);
     m_inputView->RemoveTile(from, 0);
-    {
-        const QSignalBlocker blocker(GetThumbnailList());
-        GetThumbnailList()->RemoveImage(from);
-    }
+    RemoveThumbnail(from);
     m_tiles.insert(m_tiles.begin() + to, std::move(tile));
     m_positions.insert(m_positions.begin() + to, std::move(position));
-    RebuildThumbnails();
+    ShowThumbnails(Pointers(m_tiles));
     m_inputView->InsertTile(to, m_tiles[static_cast<size_t>(to)].get(), m_positions[static_cast<size_t>(to)].get());
     m_inputView->SelectTile(to);
     m_selection = to;
@@ -216,12 +194,10 @@ void CEngineProgramImageTilingDlg::CombineThread()
     PostWorkBegins(*m_outputView);
     // The view's tool draws from the dialog's positions on the GUI thread:
     // the combination refines copies, which go back there at the end.
-    std::vector<CKyImage*> tiles;
+    const std::vector<CKyImage*> tiles = Pointers(m_tiles);
     std::vector<CKyPoint3D> positions;
-    for (size_t i = 0; i < m_tiles.size(); ++i) {
-        tiles.push_back(m_tiles[i].get());
-        positions.push_back(*m_positions[i]);
-    }
+    for (const auto& position : m_positions)
+        positions.push_back(*position);
     int result = TileCombination::kNoOutput;
     try {
         result = CombineTiles(tiles, positions);

@@ -89,8 +89,6 @@ private:
     // A new tile at index 0, selected; the position's owner is the dialog.
     void InsertTile(std::unique_ptr<CKyImage> tile, std::unique_ptr<CKyPoint3D> position);
     void MoveTile(int from, int to);
-    void RebuildThumbnails();
-    void SelectThumbnail(int index);
     bool KeysReachTiles(QObject* watched) const;
 
     std::vector<std::unique_ptr<CKyImage>> m_tiles;

@@ -1,6 +1,5 @@
 #include "Engine/Composition/EngineProgramMultiFocusAcquireAutoTimerDlg.h"
 
-#include "Engine/Composition/MultiFocusAcquireAuto.h"
 #include "Engine/Construct/CombineOptionDialog.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "Platform/Text/KyText.h"
@@ -8,7 +7,6 @@
 
 #include <QCheckBox>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -35,24 +33,19 @@ std::optional<int> FieldNumber(const QLineEdit& edit)
 } // namespace
 
 CEngineProgramMultiFocusAcquireAutoTimerDlg::CEngineProgramMultiFocusAcquireAutoTimerDlg(QWidget* parent)
-    : QDialog(parent)
+    : MultiFocusAcquireAutoDialog(IDD, parent)
 {
-    setObjectName(QString::number(IDD));
-    setWindowTitle(MultiFocusAcquireAuto::Text(IDD));
-    setModal(true);
     auto* layout = new QGridLayout(this);
     m_secondEdit = AddField(IDC_EDIT_SECOND, IDC_SPIN_SECOND, 0);
     m_countEdit = AddField(IDC_EDIT_COUNT, IDC_SPIN_COUNT, 1);
-    m_autoSendCheck = new QCheckBox(MultiFocusAcquireAuto::Text(IDD, std::to_wstring(IDC_CHECK_AUTO_SEND)), this);
+    m_autoSendCheck = new QCheckBox(Text(std::to_wstring(IDC_CHECK_AUTO_SEND)), this);
     layout->addWidget(m_autoSendCheck, 2, 0, 1, 3);
-    m_grabButton = new QPushButton(MultiFocusAcquireAuto::Text(IDD, std::to_wstring(IDC_BUTTON_GRAB)), this);
+    m_grabButton = new QPushButton(Text(std::to_wstring(IDC_BUTTON_GRAB)), this);
     // Enter presses no button: the dialog swallows it.
     m_grabButton->setAutoDefault(false);
     layout->addWidget(m_grabButton, 3, 0, 1, 3);
-    m_controls[IDC_CHECK_AUTO_SEND] = m_autoSendCheck;
-    m_controls[IDC_BUTTON_GRAB] = m_grabButton;
-    for (const auto& [id, control] : m_controls)
-        control->setObjectName(QString::number(id));
+    AddControl(IDC_CHECK_AUTO_SEND, m_autoSendCheck);
+    AddControl(IDC_BUTTON_GRAB, m_grabButton);
     connect(m_grabButton, &QPushButton::clicked, this, [this] { OnBnClickedButtonGrab(); });
     m_timer.setInterval(kTimerPeriodMilliseconds);
     connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(kTimerId); });
@@ -63,36 +56,16 @@ CEngineProgramMultiFocusAcquireAutoTimerDlg::~CEngineProgramMultiFocusAcquireAut
 QLineEdit* CEngineProgramMultiFocusAcquireAutoTimerDlg::AddField(int editId, int upDownId, int row)
 {
     auto* layout = static_cast<QGridLayout*>(this->layout());
-    layout->addWidget(new QLabel(MultiFocusAcquireAuto::Text(IDD, L"label" + std::to_wstring(editId)), this), row, 0);
+    layout->addWidget(new QLabel(Text(L"label" + std::to_wstring(editId)), this), row, 0);
     auto* edit = new QLineEdit(this);
     // Digits only, as a number edit takes them; the range is checked at Auto acquire.
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
     layout->addWidget(edit, row, 1);
     auto* upDown = new CombineUpDown(edit, kLeast, kMost, true, this);
     layout->addWidget(upDown, row, 2);
-    m_controls[editId] = edit;
-    m_controls[upDownId] = upDown;
+    AddControl(editId, edit);
+    AddControl(upDownId, upDown);
     return edit;
-}
-
-QWidget* CEngineProgramMultiFocusAcquireAutoTimerDlg::GetDlgItem(int id) const
-{
-    const auto found = m_controls.find(id);
-    return found == m_controls.end() ? nullptr : found->second;
-}
-
-int CEngineProgramMultiFocusAcquireAutoTimerDlg::DoModal()
-{
-    return exec() == QDialog::Accepted ? KyUi::IDOK : KyUi::IDCANCEL;
-}
-
-void CEngineProgramMultiFocusAcquireAutoTimerDlg::showEvent(QShowEvent* event)
-{
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
 }
 
 int CEngineProgramMultiFocusAcquireAutoTimerDlg::OnInitDialog()
@@ -100,7 +73,7 @@ int CEngineProgramMultiFocusAcquireAutoTimerDlg::OnInitDialog()
     m_nCount = 1;
     m_nSecond = 1;
     m_bAutoSend = 1;
-    if (const std::unique_ptr<CKyRegistryKey> key = MultiFocusAcquireAuto::OpenKey(false)) {
+    if (const std::unique_ptr<CKyRegistryKey> key = OpenKey(false)) {
         // Values outside their range keep the defaults.
         if (const auto second = CombineOptionDialog::ReadInt(*key, kValueSecond, kLeast, kMost))
             m_nSecond = *second;
@@ -125,7 +98,7 @@ bool CEngineProgramMultiFocusAcquireAutoTimerDlg::DoDataExchange(bool save)
         const std::optional<int> value = FieldNumber(*edit);
         if (!value) {
             const int id = edit == m_secondEdit ? IDC_EDIT_SECOND : IDC_EDIT_COUNT;
-            KyUi::ShowMessageBox(this, MultiFocusAcquireAuto::Text(IDD, std::to_wstring(id) + L".range").toStdWString(),
+            KyUi::ShowMessageBox(this, Text(std::to_wstring(id) + L".range").toStdWString(),
                                  windowTitle().toStdWString(), KyUi::MB_OK | KyUi::MB_ICONEXCLAMATION);
             edit->setFocus();
             edit->selectAll();
@@ -143,9 +116,9 @@ void CEngineProgramMultiFocusAcquireAutoTimerDlg::OnBnClickedButtonGrab()
         return;
     for (const int id : {IDC_EDIT_SECOND, IDC_SPIN_SECOND, IDC_EDIT_COUNT, IDC_SPIN_COUNT, IDC_CHECK_AUTO_SEND,
                          IDC_BUTTON_GRAB})
-        m_controls[id]->setEnabled(false);
+        GetDlgItem(id)->setEnabled(false);
     // A registry failure does not stop the run.
-    if (const std::unique_ptr<CKyRegistryKey> key = MultiFocusAcquireAuto::OpenKey(true)) {
+    if (const std::unique_ptr<CKyRegistryKey> key = OpenKey(true)) {
         key->WriteInt(kValueSecond, static_cast<uint32_t>(m_nSecond));
         key->WriteInt(kValueCount, static_cast<uint32_t>(m_nCount));
         key->WriteInt(kValueAutoSend, static_cast<uint32_t>(m_bAutoSend));
@@ -169,7 +142,7 @@ void CEngineProgramMultiFocusAcquireAutoTimerDlg::OnTimer(int id)
     ShowRemainSecond();
     if (m_nRemainSecond > 0)
         return;
-    MultiFocusAcquireAuto::AcquireIntoParent(*this);
+    AcquireIntoParent();
     m_nAcquiredCount += 1;
     m_nRemainSecond = m_nSecond;
     ShowRemainSecond();
@@ -190,13 +163,4 @@ void CEngineProgramMultiFocusAcquireAutoTimerDlg::done(int result)
     // Cancel from the close box ends a run too.
     m_timer.stop();
     QDialog::done(result);
-}
-
-void CEngineProgramMultiFocusAcquireAutoTimerDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (MultiFocusAcquireAuto::IsSwallowed(*event, true)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

@@ -13,18 +13,16 @@
 // The second's tick is OnTimer(kTimerId), from a timer of one second while a
 // run goes on. Everything here is for the GUI thread.
 
+#include "Engine/Composition/MultiFocusAcquireAutoDialog.h"
 #include "Engine/Foundation/EngineExport.h"
 
-#include <QDialog>
 #include <QTimer>
-
-#include <map>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-class ENGINE_API CEngineProgramMultiFocusAcquireAutoTimerDlg : public QDialog
+class ENGINE_API CEngineProgramMultiFocusAcquireAutoTimerDlg : public MultiFocusAcquireAutoDialog
 {
     Q_OBJECT
 
@@ -45,17 +43,14 @@ public:
     explicit CEngineProgramMultiFocusAcquireAutoTimerDlg(QWidget* parent);
     ~CEngineProgramMultiFocusAcquireAutoTimerDlg() override;
 
-    // Runs the dialog modally: IDOK (1) or IDCANCEL (2).
-    int DoModal();
     // save: the fields into the members, false after a field's range message;
     // else the members into the fields.
     bool DoDataExchange(bool save);
     // The stored values, or the defaults 1, 1 and on; once, when first shown.
-    int OnInitDialog();
+    int OnInitDialog() override;
     void OnBnClickedButtonGrab();
     void OnTimer(int id);
 
-    QWidget* GetDlgItem(int id) const;
     bool IsTimerActive() const { return m_timer.isActive(); }
 
     int m_nSecond = 0;
@@ -65,8 +60,6 @@ public:
     int m_nAcquiredCount = 0;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     // The dialog's OK: the fields are checked and stored again.
     void accept() override;
     void done(int result) override;
@@ -79,7 +72,5 @@ private:
     QLineEdit* m_countEdit = nullptr;
     QCheckBox* m_autoSendCheck = nullptr;
     QPushButton* m_grabButton = nullptr;
-    std::map<int, QWidget*> m_controls;
     QTimer m_timer;
-    bool m_initialised = false;
 };

@@ -1,7 +1,6 @@
 #include "Engine/Composition/EngineProgramMultiFocusAcquireAutoZPositionDlg.h"
 
 #include "Engine/Composition/CustomZEditListBox.h"
-#include "Engine/Composition/MultiFocusAcquireAuto.h"
 #include "Engine/Construct/CombineOptionDialog.h"
 #include "Engine/Draw/RegistryDouble.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
@@ -15,7 +14,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLCDNumber>
 #include <QPushButton>
@@ -43,11 +41,8 @@ const QColor kIndicatorSegments(70, 130, 180);
 } // namespace
 
 CEngineProgramMultiFocusAcquireAutoZPositionDlg::CEngineProgramMultiFocusAcquireAutoZPositionDlg(QWidget* parent)
-    : QDialog(parent)
+    : MultiFocusAcquireAutoDialog(IDD, parent)
 {
-    setObjectName(QString::number(IDD));
-    setWindowTitle(MultiFocusAcquireAuto::Text(IDD));
-    setModal(true);
     auto* layout = new QGridLayout(this);
 
     m_zFrame = new QFrame(this);
@@ -78,42 +73,23 @@ CEngineProgramMultiFocusAcquireAutoZPositionDlg::CEngineProgramMultiFocusAcquire
 
     m_autoSendCheck = new QCheckBox(this);
     layout->addWidget(m_autoSendCheck, 2, 0);
-    auto* label = new QLabel(MultiFocusAcquireAuto::Text(IDD, std::to_wstring(IDC_STATIC_AUTO_SEND)), this);
+    auto* label = new QLabel(Text(std::to_wstring(IDC_STATIC_AUTO_SEND)), this);
     label->setBuddy(m_autoSendCheck);
     layout->addWidget(label, 2, 1);
-    m_grabButton = new QPushButton(MultiFocusAcquireAuto::Text(IDD, std::to_wstring(IDC_BUTTON_GRAB)), this);
+    m_grabButton = new QPushButton(Text(std::to_wstring(IDC_BUTTON_GRAB)), this);
     m_grabButton->setAutoDefault(false);
     layout->addWidget(m_grabButton, 2, 2);
     layout->setColumnStretch(2, 1);
     connect(m_grabButton, &QPushButton::clicked, this, [this] { OnBnClickedButtonGrab(); });
 
-    m_controls = {{IDC_Z_FRAME, m_zFrame},         {IDC_Z_LIST, m_zList},           {IDC_CHECK_AUTO_SEND, m_autoSendCheck},
-                  {IDC_STATIC_AUTO_SEND, label}, {IDC_BUTTON_GRAB, m_grabButton}};
-    for (const auto& [id, control] : m_controls)
-        control->setObjectName(QString::number(id));
+    AddControl(IDC_Z_FRAME, m_zFrame);
+    AddControl(IDC_Z_LIST, m_zList);
+    AddControl(IDC_CHECK_AUTO_SEND, m_autoSendCheck);
+    AddControl(IDC_STATIC_AUTO_SEND, label);
+    AddControl(IDC_BUTTON_GRAB, m_grabButton);
 }
 
 CEngineProgramMultiFocusAcquireAutoZPositionDlg::~CEngineProgramMultiFocusAcquireAutoZPositionDlg() = default;
-
-QWidget* CEngineProgramMultiFocusAcquireAutoZPositionDlg::GetDlgItem(int id) const
-{
-    const auto found = m_controls.find(id);
-    return found == m_controls.end() ? nullptr : found->second;
-}
-
-int CEngineProgramMultiFocusAcquireAutoZPositionDlg::DoModal()
-{
-    return exec() == QDialog::Accepted ? KyUi::IDOK : KyUi::IDCANCEL;
-}
-
-void CEngineProgramMultiFocusAcquireAutoZPositionDlg::showEvent(QShowEvent* event)
-{
-    if (!m_initialised) {
-        m_initialised = true;
-        OnInitDialog();
-    }
-    QDialog::showEvent(event);
-}
 
 int CEngineProgramMultiFocusAcquireAutoZPositionDlg::OnInitDialog()
 {
@@ -125,7 +101,7 @@ int CEngineProgramMultiFocusAcquireAutoZPositionDlg::OnInitDialog()
 
     m_bAutoSend = 1;
     m_arrZPos.clear();
-    if (const std::unique_ptr<CKyRegistryKey> key = MultiFocusAcquireAuto::OpenKey(false)) {
+    if (const std::unique_ptr<CKyRegistryKey> key = OpenKey(false)) {
         if (const auto autoSend = key->ReadInt(kValueAutoSend))
             m_bAutoSend = *autoSend != 0 ? 1 : 0;
         const uint32_t count = std::min<uint32_t>(key->ReadInt(kValueCount).value_or(0), kMostPositions);
@@ -221,7 +197,7 @@ void CEngineProgramMultiFocusAcquireAutoZPositionDlg::OnBnClickedButtonGrab()
     m_arrZPos = ListNumbers();
     std::sort(m_arrZPos.begin(), m_arrZPos.end());
     // A registry failure does not stop the watching.
-    if (const std::unique_ptr<CKyRegistryKey> key = MultiFocusAcquireAuto::OpenKey(true)) {
+    if (const std::unique_ptr<CKyRegistryKey> key = OpenKey(true)) {
         key->WriteInt(kValueAutoSend, static_cast<uint32_t>(m_bAutoSend));
         key->WriteInt(kValueCount, static_cast<uint32_t>(m_arrZPos.size()));
         for (size_t i = 0; i < m_arrZPos.size(); ++i)
@@ -246,7 +222,7 @@ void CEngineProgramMultiFocusAcquireAutoZPositionDlg::UpdateZ(double z)
     const auto index = static_cast<int>(reached - m_arrZPos.begin());
     m_arrZPos.erase(reached);
     m_zList->RemoveItem(index);
-    MultiFocusAcquireAuto::AcquireIntoParent(*this);
+    AcquireIntoParent();
     // Only the reading that took the last position ends the watching.
     if (m_arrZPos.empty())
         QDialog::accept();
@@ -254,13 +230,4 @@ void CEngineProgramMultiFocusAcquireAutoZPositionDlg::UpdateZ(double z)
 
 void CEngineProgramMultiFocusAcquireAutoZPositionDlg::accept()
 {
-}
-
-void CEngineProgramMultiFocusAcquireAutoZPositionDlg::keyPressEvent(QKeyEvent* event)
-{
-    if (MultiFocusAcquireAuto::IsSwallowed(*event, true)) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }

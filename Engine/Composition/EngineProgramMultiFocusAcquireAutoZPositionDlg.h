@@ -13,11 +13,9 @@
 //
 // Everything here is for the GUI thread.
 
+#include "Engine/Composition/MultiFocusAcquireAutoDialog.h"
 #include "Engine/Foundation/EngineExport.h"
 
-#include <QDialog>
-
-#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +26,7 @@ class QFrame;
 class QLCDNumber;
 class QPushButton;
 
-class ENGINE_API CEngineProgramMultiFocusAcquireAutoZPositionDlg : public QDialog
+class ENGINE_API CEngineProgramMultiFocusAcquireAutoZPositionDlg : public MultiFocusAcquireAutoDialog
 {
     Q_OBJECT
 
@@ -52,10 +50,8 @@ public:
     explicit CEngineProgramMultiFocusAcquireAutoZPositionDlg(QWidget* parent);
     ~CEngineProgramMultiFocusAcquireAutoZPositionDlg() override;
 
-    // Runs the dialog modally: IDOK (1) or IDCANCEL (2).
-    int DoModal();
     // The stored positions and option; once, when first shown.
-    int OnInitDialog();
+    int OnInitDialog() override;
     // The indicator one pixel inside the Z frame.
     void FitIndicator();
     // After the user added or edited the list's item: every item rewritten as
@@ -70,7 +66,6 @@ public:
     // and for a number that is not finite.
     static double ReadZ(std::wstring_view text);
 
-    QWidget* GetDlgItem(int id) const;
     CCustomZEditListBox* GetZList() const { return m_zList; }
     QLCDNumber* GetIndicator() const { return m_indicator; }
 
@@ -80,8 +75,6 @@ public:
     double m_dLastZ = 0.0;
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The dialog's OK does nothing: only a reading ends it with OK.
     void accept() override;
@@ -95,7 +88,5 @@ private:
     CCustomZEditListBox* m_zList = nullptr;
     QCheckBox* m_autoSendCheck = nullptr;
     QPushButton* m_grabButton = nullptr;
-    std::map<int, QWidget*> m_controls;
     int m_decimals = 0;
-    bool m_initialised = false;
 };

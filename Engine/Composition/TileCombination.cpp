@@ -15,28 +15,28 @@ namespace {
 
 using Rect = TileCombination::Rect;
 
-// A part of a 24-bit picture copied with its rows from the top down, and a
-// cv::Mat header over the copy.
+// A part of a 24-bit picture copied with its rows from the top down into a
+// buffer, and a cv::Mat header over the copy. The buffer is kept from one
+// lookup to the next, so that its pages are not asked for again.
 class TopDownCopy
 {
 public:
-    TopDownCopy(CKyImage& picture, const Rect& part)
-        : m_bytes(static_cast<size_t>(part.Width()) * 3 * static_cast<size_t>(part.Height()))
+    TopDownCopy(CKyImage& picture, const Rect& part, std::vector<uint8_t>& buffer)
     {
         const size_t rowBytes = static_cast<size_t>(part.Width()) * 3;
+        buffer.resize(rowBytes * static_cast<size_t>(part.Height()));
         const uint32_t lastRow = picture.GetHeight() - 1;
         for (int row = 0; row < part.Height(); ++row) {
             const uint8_t* source = picture.GetBits(lastRow - static_cast<uint32_t>(part.top + row));
-            std::memcpy(m_bytes.data() + static_cast<size_t>(row) * rowBytes, source + 3 * static_cast<size_t>(part.left),
+            std::memcpy(buffer.data() + static_cast<size_t>(row) * rowBytes, source + 3 * static_cast<size_t>(part.left),
                         rowBytes);
         }
-        m_header = cv::Mat(part.Height(), part.Width(), CV_8UC3, m_bytes.data());
+        m_header = cv::Mat(part.Height(), part.Width(), CV_8UC3, buffer.data());
     }
 
     const cv::Mat& Mat() const { return m_header; }
 
 private:
-    std::vector<uint8_t> m_bytes;
     cv::Mat m_header;
 };
 
@@ -103,7 +103,7 @@ struct Placement
 // Looks tile t's overlap with every other tile up in that tile; an accepted
 // match moves the placement and t's position.
 void RefinePlacement(const std::vector<CKyImage*>& tiles, std::vector<CKyPoint3D>& positions, size_t t,
-                     const Bounds& bounds, Placement& placement)
+                     const Bounds& bounds, Placement& placement, TileCombination::Buffers& buffers)
 {
     CKyImage& tile = *tiles[t];
     for (size_t o = 0; o < tiles.size(); ++o) {
@@ -114,7 +114,7 @@ void RefinePlacement(const std::vector<CKyImage*>& tiles, std::vector<CKyPoint3D
         const Rect templateRect = TileCombination::TemplateRect(own, TileCombination::TruncatedRect(other, positions[o]));
         if (templateRect.IsEmpty())
             continue;
-        const TileCombination::Match match = TileCombination::MatchTemplate(tile, templateRect, other);
+        const TileCombination::Match match = TileCombination::MatchTemplate(tile, templateRect, other, buffers);
         if (!TileCombination::IsAccepted(match.score, placement.best))
             continue;
         const double shiftX = match.x - templateRect.left;
@@ -165,7 +165,8 @@ TileCombination::Rect TileCombination::TemplateRect(const Rect& t, const Rect& o
     return overlap;
 }
 
-TileCombination::Match TileCombination::MatchTemplate(CKyImage& t, const Rect& templateRect, CKyImage& o)
+TileCombination::Match TileCombination::MatchTemplate(CKyImage& t, const Rect& templateRect, CKyImage& o,
+                                                      Buffers& buffers)
 {
     // The picture looked up in is raised to 24 bits for good; the template
     // is cut from a 24-bit copy.
@@ -184,8 +185,8 @@ TileCombination::Match TileCombination::MatchTemplate(CKyImage& t, const Rect& t
         templateRect.Height() > whole.Height())
         return {};
     try {
-        const TopDownCopy part(*source, templateRect);
-        const TopDownCopy search(o, whole);
+        const TopDownCopy part(*source, templateRect, buffers.part);
+        const TopDownCopy search(o, whole, buffers.search);
         cv::Mat scores;
         cv::matchTemplate(search.Mat(), part.Mat(), scores, cv::TM_CCOEFF_NORMED);
         double best = 0.0;
@@ -225,12 +226,13 @@ int TileCombination::Combine(const std::vector<CKyImage*>& tiles, std::vector<CK
     }
     output.Clear(255);
 
+    Buffers buffers;
     // The newest tile is copied last and lies on top.
     for (size_t t = tiles.size(); t-- > 0;) {
         CKyImage& tile = *tiles[t];
         Placement placement{NominalLeft(tile, positions[t]) - bounds.minX, NominalTop(tile, positions[t]) - bounds.minY,
                             0.0};
-        RefinePlacement(tiles, positions, t, bounds, placement);
+        RefinePlacement(tiles, positions, t, bounds, placement, buffers);
         // Rows from the bottom: picture pixel (X, Y) takes tile pixel (X + dx, Y + dy).
         const auto dx = static_cast<int32_t>(std::trunc(-placement.left));
         const auto dy = static_cast<int32_t>(std::trunc(placement.top + tile.GetHeight() - height));

@@ -24,6 +24,7 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
+#include <cstdint>
 #include <vector>
 
 class ENGINE_API TileCombination
@@ -81,6 +82,13 @@ public:
     // The overlap of tile t's rectangle with o's in t's own pixels, shrunk when
     // it is large enough; empty when they do not overlap.
     static Rect TemplateRect(const Rect& t, const Rect& o);
+    // The top-down copies of one lookup, kept for the next.
+    struct Buffers
+    {
+        std::vector<uint8_t> part;
+        std::vector<uint8_t> search;
+    };
+
     // The part of t inside the template rectangle looked up over the whole of o.
-    static Match MatchTemplate(CKyImage& t, const Rect& templateRect, CKyImage& o);
+    static Match MatchTemplate(CKyImage& t, const Rect& templateRect, CKyImage& o, Buffers& buffers);
 };

@@ -94,8 +94,9 @@ TEST(CompositionDialog, WithoutLiveAcquisitionTheAcquireButtonStaysOff)
         std::unique_ptr<CompositionDialog> off = Shown(kind, 0);
         off->SetCaptureCallBack(camera.CallBack());
         EXPECT_FALSE(IsEnabled(*off, CompositionDialog::IDC_BUTTON_ACQUIRE));
-        if (off->GetDlgItem(CompositionDialog::IDC_BUTTON_ACQUIRE_AUTO) != nullptr)
+        if (off->GetDlgItem(CompositionDialog::IDC_BUTTON_ACQUIRE_AUTO) != nullptr) {
             EXPECT_FALSE(IsEnabled(*off, CompositionDialog::IDC_BUTTON_ACQUIRE_AUTO));
+        }
         Click(*off, CompositionDialog::IDC_BUTTON_ACQUIRE);
         EXPECT_EQ(camera.calls, 0) << "a disabled button calls nothing";
         std::unique_ptr<CompositionDialog> on = Shown(kind, 1);

@@ -66,6 +66,16 @@ struct Fixture
         dialog->OnBnClickedButtonAcquire();
     }
     CEngineProgramImageTilingView& Input() { return *dialog->GetInputView(); }
+    // One tile at (0, 0) in the input view, fit off at the zoom given.
+    CEngineProgramImageTilingView& OneTileAtZoom(double zoom)
+    {
+        Acquire(SolidPicture(200, 160, 0, 0, 9), CKyPoint3D(0, 0, 0));
+        CEngineProgramImageTilingView& view = Input();
+        view.ToggleFit();
+        view.GetZoomManager().SetZoomRatio(zoom);
+        view.UpdateScrollSizes();
+        return view;
+    }
     // Takes the keyboard to a widget of the active dialog.
     void Focus(QWidget* widget)
     {
@@ -115,8 +125,9 @@ TEST(ImageTilingDialog, TilesLargerThanTwentyLoseTenPixelsOnEverySide)
         Dialog::CropBorder(*frame);
         EXPECT_EQ(frame->GetWidth(), c.croppedWidth);
         EXPECT_EQ(frame->GetHeight(), c.croppedHeight);
-        if (c.croppedWidth < c.width)
+        if (c.croppedWidth < c.width) {
             EXPECT_EQ(frame->GetPixelColor(0, int32_t(c.croppedHeight) - 1, 0).rgbRed, 255);
+        }
     }
 }
 
@@ -316,11 +327,7 @@ TEST(ImageTilingDialog, ArrowKeysMoveTheSelectedTileUnlessTheThumbnailsHaveTheFo
 TEST(ImageTilingDialog, DraggingMovesTheSelectedTileByTheMouseInTilePixels)
 {
     Fixture f;
-    f.Acquire(Solid(200, 160, 0, 0, 9), CKyPoint3D(0, 0, 0));
-    CEngineProgramImageTilingView& view = f.Input();
-    view.ToggleFit();
-    view.GetZoomManager().SetZoomRatio(0.5);
-    view.UpdateScrollSizes();
+    CEngineProgramImageTilingView& view = f.OneTileAtZoom(0.5);
     QWidget* viewport = view.viewport();
     const QPoint start = viewport->rect().center();
     const int paints = view.GetPaintCount();
@@ -363,11 +370,7 @@ TEST(ImageTilingDialog, FitOnTheOutputTabTurnsOffToTheZoomBeforeTheFit)
 TEST(ImageTilingDialog, AMouseMoveOverTheDialogReachesTheToolAtTheViewsPoint)
 {
     Fixture f;
-    f.Acquire(Solid(200, 160, 0, 0, 9), CKyPoint3D(0, 0, 0));
-    CEngineProgramImageTilingView& view = f.Input();
-    view.ToggleFit();
-    view.GetZoomManager().SetZoomRatio(1.0);
-    view.UpdateScrollSizes();
+    CEngineProgramImageTilingView& view = f.OneTileAtZoom(1.0);
     const QPoint start = view.viewport()->rect().center();
     QTest::mousePress(view.viewport(), Qt::LeftButton, {}, start);
     // The same place in the dialog's pixels, 5 to the right.

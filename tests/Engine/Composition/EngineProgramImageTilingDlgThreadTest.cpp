@@ -11,43 +11,18 @@
 #include "tests/Engine/Composition/CompositionTestSupport.h"
 #include "tests/Engine/Composition/TilingTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 using namespace CompositionTest;
 
 namespace {
 
 using Dialog = CEngineProgramImageTilingDlg;
-
-// Holds the worker inside its computation until opened; a bounded wait.
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 class GatedDialog : public Dialog
 {
@@ -111,19 +86,6 @@ struct Fixture
         dialog->OnBnClickedButtonAcquire();
     }
 };
-
-bool RunUntil(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 const int kWorkControls[] = {CompositionDialog::IDC_BUTTON_OPEN,       CompositionDialog::IDC_BUTTON_REMOVE,
                              CompositionDialog::IDC_BUTTON_LAYER_UP,   CompositionDialog::IDC_BUTTON_LAYER_DOWN,
@@ -193,8 +155,9 @@ TEST(ImageTilingCombination, WithoutTilesTheMessageComesAndTheOutputStays)
         EXPECT_EQ(f.dialog->GetOutputImage()->IsValid(), earlierOutput);
         EXPECT_EQ(IsEnabled(*f.dialog, CompositionDialog::IDC_BUTTON_TRANSFER), earlierOutput);
         for (const int id : kWorkControls)
-            if (id != CompositionDialog::IDC_BUTTON_TRANSFER)
+            if (id != CompositionDialog::IDC_BUTTON_TRANSFER) {
                 EXPECT_TRUE(IsEnabled(*f.dialog, id)) << id;
+            }
         // The output view keeps what it showed: the placeholder, or the last result.
         const CKyImage& shown = f.dialog->GetOutputView()->GetPicture();
         EXPECT_EQ(shown.GetWidth(), earlierOutput ? 60u : 320u);
@@ -274,10 +237,11 @@ TEST(ImageTilingCombination, ClosingWhileItRunsReturnsAfterIt)
         EXPECT_EQ(dialog->IsCombining(), 0);
         EXPECT_EQ(dialog->combinations, 1);
         EXPECT_TRUE(dialog->GetOutputImage()->IsValid());
-        if (c.result >= 0)
+        if (c.result >= 0) {
             EXPECT_EQ(dialog->result(), c.result);
-        else
+        } else {
             EXPECT_TRUE(dialog->isVisible());
+        }
     }
     // Destroying the dialog waits too, and nothing posted runs on it afterwards.
     Fixture<> f;

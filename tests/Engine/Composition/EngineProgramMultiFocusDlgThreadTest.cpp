@@ -15,7 +15,6 @@
 #include "tests/Engine/ImageProcess/FocusStackTestSupport.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QThread>
 #include <QTimer>
@@ -23,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 
 using namespace CompositionTest;
 
@@ -33,27 +30,6 @@ namespace {
 using Dialog = CEngineProgramMultiFocusDlg;
 using TimerDialog = CEngineProgramMultiFocusAcquireAutoTimerDlg;
 using ZDialog = CEngineProgramMultiFocusAcquireAutoZPositionDlg;
-
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 class GatedDialog : public Dialog
 {
@@ -106,19 +82,6 @@ struct Fixture
             camera.frames.push_back(std::make_shared<CKyImage>(*frame, 1, 1, 1));
     }
 };
-
-bool RunUntil(const std::function<bool()>& condition, int milliseconds = 30000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 // The combiner's own output for the same frames, in a folder of its own.
 std::unique_ptr<CKyImage> Combined(const std::vector<CKyImage*>& frames)
