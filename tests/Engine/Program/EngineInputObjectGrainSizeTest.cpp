@@ -9,6 +9,7 @@
 #include "Engine/Program/EngineProgramGrainsize.h"
 #include "Engine/Program/EngineProgramGrainsizeResultData.h"
 #include "tests/Engine/Input/InputTestSupport.h"
+#include "tests/Engine/Program/ToolEvents.h"
 #include "tests/Support/GrainPicture.h"
 
 #include <QPainter>
@@ -30,9 +31,9 @@ constexpr double kPi = std::numbers::pi;
 
 // The tool selected in a host view over the picture, with the program and
 // the picture attached and its callback codes recorded.
-struct GrainScene
+struct GrainScene : ToolEvents
 {
-    explicit GrainScene(const Picture& picture) : view(picture.width, picture.height)
+    explicit GrainScene(const Picture& picture) : ToolEvents(tool), view(picture.width, picture.height)
     {
         picture.ToImage(image);
         view.input.SelectInputObject(&tool);
@@ -42,28 +43,6 @@ struct GrainScene
     }
     ~GrainScene() { view.input.UnSelectInputObject(); }
 
-    void Press(double x, double y)
-    {
-        CKyPoint3D p(x, y, 0);
-        tool.OnLButtonDown(0, p, 1.0);
-    }
-    void Move(double x, double y)
-    {
-        CKyPoint3D p(x, y, 0);
-        tool.OnMouseMove(0, p, 1.0);
-    }
-    void Release(double x, double y)
-    {
-        CKyPoint3D p(x, y, 0);
-        tool.OnLButtonUp(0, p, 1.0);
-    }
-    void Drag(double fromX, double fromY, double toX, double toY)
-    {
-        Press(fromX, fromY);
-        Move((fromX + toX) / 2, (fromY + toY) / 2);
-        Move(toX, toY);
-        Release(toX, toY);
-    }
     void Planimetric(double smooth = 1.0, double tolerance = 10.0)
     {
         program.SetMethod(CEngineProgramGrainsize::kMethodPlanimetric);
