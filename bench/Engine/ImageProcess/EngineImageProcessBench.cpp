@@ -10,8 +10,8 @@
 #include "Engine/ImageProcess/EngineImageProcessRollingBallBackground.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
 #include "bench/Support/BenchSupport.h"
-#include "tests/Engine/ImageProcess/ImageJRunner.h"
-#include "tests/Engine/ImageProcess/ParticlePicture.h"
+#include "tests/Support/ImageJRunner.h"
+#include "tests/Support/ParticlePicture.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
