@@ -1,0 +1,102 @@
+#include "Engine/Program/EngineProgramParticleAnalysis.h"
+
+#include "Engine/Foundation/Archive/KyArchiveColor.h"
+#include "Engine/Foundation/Archive/KyArchiveWrappers.h"
+#include "Engine/Program/EngineProgramArchive.h"
+
+#include <boost/serialization/version.hpp>
+
+BOOST_CLASS_VERSION(CEngineProgramParticleAnalysis::Settings, 1)
+
+namespace boost::serialization {
+
+template <class Archive>
+void serialize(Archive& ar, CEngineProgramParticleAnalysis::Settings& s, const unsigned int version)
+{
+    if (version < 1)
+        return;
+    ar & s.fillHoles;
+    ar & s.cleanBorder;
+    ar & s.eightNeighbors;
+    ar & s.minObjectSize;
+    ar & s.objectColor;
+    ar & s.contourColor;
+    ar & s.objectTransparency;
+    ar & s.classificationItem;
+    ar & s.classificationCount;
+    ar & s.manualRange;
+    ar & s.manualColor;
+    ar & s.manualRangeType;
+    KyArchive::SerializeArray(ar, s.percentThresholds);
+    KyArchive::SerializeArray(ar, s.absoluteThresholds);
+    KyArchive::SerializeArray(ar, s.classColors);
+    ar & s.rangeEasyModeBright;
+    KyArchive::SerializeMap(ar, s.filterLower);
+    KyArchive::SerializeMap(ar, s.filterUpper);
+}
+
+} // namespace boost::serialization
+
+namespace {
+
+constexpr const wchar_t* kDefaultName = L"ParticleAnalysis";
+
+} // namespace
+
+void CEngineProgramParticleAnalysis::Settings::DefaultProperty()
+{
+    fillHoles = 0;
+    cleanBorder = 0;
+    eightNeighbors = 0;
+    minObjectSize = 16;
+    objectColor = KyColorFromRgb(43, 87, 154);
+    contourColor = KyColorFromRgb(173, 255, 47);
+    objectTransparency = 0.9f;
+    classificationItem = 0;
+    classificationCount = 2;
+    manualRange = 0;
+    manualColor = 0;
+    manualRangeType = 0;
+    percentThresholds.clear();
+    absoluteThresholds.clear();
+    classColors.clear();
+    rangeEasyModeBright = 0;
+}
+
+CEngineProgramParticleAnalysis::CEngineProgramParticleAnalysis()
+{
+    DefaultProperty();
+}
+
+CEngineProgramParticleAnalysis::CEngineProgramParticleAnalysis(const CEngineProgramParticleAnalysis& other)
+    : CEngineProgramReportOptions(other), CEngineProgramAnimateSteps(other), m_settings(other.m_settings)
+{
+}
+
+CEngineProgramParticleAnalysis& CEngineProgramParticleAnalysis::operator=(const CEngineProgramParticleAnalysis& other)
+{
+    if (this != &other) {
+        CEngineProgramAnimateSteps::operator=(other);
+        m_settings = other.m_settings;
+    }
+    return *this;
+}
+
+CEngineProgramParticleAnalysis::~CEngineProgramParticleAnalysis() = default;
+
+void CEngineProgramParticleAnalysis::DefaultProperty()
+{
+    m_settings.DefaultProperty();
+}
+
+int CEngineProgramParticleAnalysis::WriteProperty(const wchar_t* name) const
+{
+    return EngineProgramArchive::Write(name, kDefaultName, m_settings);
+}
+
+int CEngineProgramParticleAnalysis::ReadProperty(const wchar_t* name)
+{
+    // Read into a copy: a failed read leaves nothing half-read behind, and
+    // the defaults then leave the filters as they were.
+    return EngineProgramArchive::Read(name, kDefaultName, m_settings);
+}
