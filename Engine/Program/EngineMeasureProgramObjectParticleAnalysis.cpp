@@ -9,7 +9,6 @@
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 
 #include <QPainter>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -162,8 +161,8 @@ void StoreChannel(const Channel& channel, int64_t n, std::array<double, Particle
     double variance = 0.0;
     if (n > 1) {
         // n x squares - sum x sum is exact in 128 bits for any picture size.
-        const __int128 spread = static_cast<__int128>(n) * channel.squares -
-                                static_cast<__int128>(channel.sum) * channel.sum;
+        const __int128 spread =
+            static_cast<__int128>(n) * channel.squares - static_cast<__int128>(channel.sum) * channel.sum;
         variance = static_cast<double>(spread) / (static_cast<double>(n) * static_cast<double>(n - 1));
     }
     values[first + 3] = variance;
@@ -273,7 +272,8 @@ bool CEngineMeasureProgramObjectParticleAnalysis::CanMeasure() const
     if (!m_mask || m_sourceImage == nullptr || !m_sourceImage->IsValid())
         return false;
     const CKyRect& b = m_bound;
-    if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.right) || !std::isfinite(b.bottom))
+    if (!std::isfinite(b.left) || !std::isfinite(b.top) || !std::isfinite(b.right) ||
+        !std::isfinite(b.bottom))
         return false;
     // The bound lies on whole pixels inside the picture the colours come from.
     const double width = m_sourceImage->GetWidth();
@@ -334,8 +334,8 @@ void CEngineMeasureProgramObjectParticleAnalysis::FindHoles(CEngineImageProcessL
         ++holeCount;
         holeArea += holeLabeller.GetPixelCount(label);
         CKyPoint3DArray& contour = m_holeContours.emplace_back();
-        EngineImageProcessContour::ContourTrace(map, width, height, seed->x(), seed->y(), contour, nullptr, nullptr,
-                                                nullptr, nullptr, 0);
+        EngineImageProcessContour::ContourTrace(map, width, height, seed->x(), seed->y(), contour, nullptr,
+                                                nullptr, nullptr, nullptr, 0);
     }
 }
 
@@ -364,7 +364,8 @@ void CEngineMeasureProgramObjectParticleAnalysis::ComputeResults(int holeCount, 
     double sumX = 0.0;
     double sumY = 0.0;
     for (int y = 0; y < height; ++y) {
-        const unsigned char* row = m_mask.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const unsigned char* row =
+            m_mask.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const int stored = pictureHeight - top - y - 1;
         const uint8_t* bits = direct ? m_sourceImage->GetBits(static_cast<uint32_t>(stored)) : nullptr;
         for (int x = 0; x < width; ++x) {
@@ -468,8 +469,8 @@ int CEngineMeasureProgramObjectParticleAnalysis::Conclude()
     return 1;
 }
 
-void CEngineMeasureProgramObjectParticleAnalysis::Draw(QPainter& painter, double zoom, CKyPoint3D origin, double,
-                                                       int renderType)
+void CEngineMeasureProgramObjectParticleAnalysis::Draw(QPainter& painter, double zoom, CKyPoint3D origin,
+                                                       double, int renderType)
 {
     const CEngineProgramParticleAnalysis* program = Program();
     if (renderType != 0 || !m_mask || program == nullptr)

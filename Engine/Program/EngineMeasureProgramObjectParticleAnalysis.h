@@ -43,7 +43,8 @@ public:
 
     CEngineMeasureProgramObjectParticleAnalysis();
     CEngineMeasureProgramObjectParticleAnalysis(const CEngineMeasureProgramObjectParticleAnalysis&) = delete;
-    CEngineMeasureProgramObjectParticleAnalysis& operator=(const CEngineMeasureProgramObjectParticleAnalysis&) = delete;
+    CEngineMeasureProgramObjectParticleAnalysis&
+    operator=(const CEngineMeasureProgramObjectParticleAnalysis&) = delete;
     ~CEngineMeasureProgramObjectParticleAnalysis() override;
 
     // Draw base. Draws nothing for a render type other than 0, without a mask

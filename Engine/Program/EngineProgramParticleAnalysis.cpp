@@ -8,34 +8,21 @@
 
 BOOST_CLASS_VERSION(CEngineProgramParticleAnalysis::Settings, 1)
 
-namespace boost::serialization {
-
 template <class Archive>
-void serialize(Archive& ar, CEngineProgramParticleAnalysis::Settings& s, const unsigned int version)
+void CEngineProgramParticleAnalysis::Settings::serialize(Archive& ar, const unsigned int version)
 {
     if (version < 1)
         return;
-    ar & s.fillHoles;
-    ar & s.cleanBorder;
-    ar & s.eightNeighbors;
-    ar & s.minObjectSize;
-    ar & s.objectColor;
-    ar & s.contourColor;
-    ar & s.objectTransparency;
-    ar & s.classificationItem;
-    ar & s.classificationCount;
-    ar & s.manualRange;
-    ar & s.manualColor;
-    ar & s.manualRangeType;
-    KyArchive::SerializeArray(ar, s.percentThresholds);
-    KyArchive::SerializeArray(ar, s.absoluteThresholds);
-    KyArchive::SerializeArray(ar, s.classColors);
-    ar & s.rangeEasyModeBright;
-    KyArchive::SerializeMap(ar, s.filterLower);
-    KyArchive::SerializeMap(ar, s.filterUpper);
+    ar & fillHoles & cleanBorder & eightNeighbors & minObjectSize;
+    ar & objectColor & contourColor & objectTransparency;
+    ar & classificationItem & classificationCount & manualRange & manualColor & manualRangeType;
+    KyArchive::SerializeArray(ar, percentThresholds);
+    KyArchive::SerializeArray(ar, absoluteThresholds);
+    KyArchive::SerializeArray(ar, classColors);
+    ar & rangeEasyModeBright;
+    KyArchive::SerializeMap(ar, filterLower);
+    KyArchive::SerializeMap(ar, filterUpper);
 }
-
-} // namespace boost::serialization
 
 namespace {
 
@@ -73,7 +60,8 @@ CEngineProgramParticleAnalysis::CEngineProgramParticleAnalysis(const CEngineProg
 {
 }
 
-CEngineProgramParticleAnalysis& CEngineProgramParticleAnalysis::operator=(const CEngineProgramParticleAnalysis& other)
+CEngineProgramParticleAnalysis&
+CEngineProgramParticleAnalysis::operator=(const CEngineProgramParticleAnalysis& other)
 {
     if (this != &other) {
         CEngineProgramAnimateSteps::operator=(other);

@@ -60,6 +60,8 @@ public:
 
         // Every setting but the filters to its default; the arrays emptied.
         void DefaultProperty();
+        // The stored form (defined beside the archive's use).
+        template <class Archive> void serialize(Archive& ar, const unsigned int version);
     };
 
     // Manual range type that selects the absolute thresholds; any other value
@@ -110,7 +112,10 @@ public:
     void SetClassificationManualRangeType(int type) { m_settings.manualRangeType = type; }
     // The program's own containers, edited in place by the host.
     std::vector<double>* GetClassificationManualRangePercentArray() { return &m_settings.percentThresholds; }
-    std::vector<double>* GetClassificationManualRangeAbsoluteArray() { return &m_settings.absoluteThresholds; }
+    std::vector<double>* GetClassificationManualRangeAbsoluteArray()
+    {
+        return &m_settings.absoluteThresholds;
+    }
     std::vector<D3DCOLORVALUE>* GetClassificationManualColorArray() { return &m_settings.classColors; }
     int IsRangeEasyModeBright() const { return m_settings.rangeEasyModeBright; }
     void SetRangeEasyModeBright(int on) { m_settings.rangeEasyModeBright = on; }
@@ -132,7 +137,8 @@ public:
     // Neither the run nor AddObject takes the manager's lock: a caller whose
     // manager is drawn by another thread holds Lock around the run.
     int DoRun(CKyImage* source, unsigned char* buffer, int width, int height, int separate, double tolerance,
-              double blurRadius, double aoiArea, CKyPoint3DArray& borderPoints, CEngineObjectManager* manager);
+              double blurRadius, double aoiArea, CKyPoint3DArray& borderPoints,
+              CEngineObjectManager* manager);
 
     // Writes the report: tables A, C, B from the first three controls and up
     // to four pictures on the sheet "ParticleAnalysis" of a new workbook saved
@@ -140,8 +146,8 @@ public:
     // message 8104. A null control or an empty or null picture leaves its
     // block out; the fourth control is not used; a null file writes nothing.
     void SendExcel(CEngineReportCtrl* report1, CEngineReportCtrl* report2, CEngineReportCtrl* report3,
-                   CEngineReportCtrl* report4, const wchar_t* file, const wchar_t* picture1, const wchar_t* picture2,
-                   const wchar_t* picture3, const wchar_t* picture4);
+                   CEngineReportCtrl* report4, const wchar_t* file, const wchar_t* picture1,
+                   const wchar_t* picture2, const wchar_t* picture3, const wchar_t* picture4);
 
     const Settings& GetSettings() const { return m_settings; }
 
@@ -152,7 +158,8 @@ private:
     void EraseUnderBorderPoints(unsigned char* buffer, int width, int height, const CKyPoint3DArray& points);
     // Adds the particles of the labelled buffer; the values of the classified
     // result of those added, in label order.
-    std::vector<double> AddParticles(CKyImage* source, int width, double aoiArea, CEngineObjectManager& manager);
+    std::vector<double> AddParticles(CKyImage* source, int width, double aoiArea,
+                                     CEngineObjectManager& manager);
     void Classify(CEngineObjectManager& manager, std::vector<double>& runValues) const;
     // The thresholds of a classification; a class index is the number of
     // leading thresholds a value reaches.

@@ -33,7 +33,11 @@ double WidthOfColumn(int id)
     }
 }
 
-enum class Widths { ByColumnId, Plain };
+enum class Widths
+{
+    ByColumnId,
+    Plain
+};
 
 struct Formats
 {
@@ -93,9 +97,10 @@ int PlaceBelow(KyExcel::Sheet& sheet, int row, const wchar_t* picture)
 } // namespace
 
 void CEngineProgramParticleAnalysis::SendExcel(CEngineReportCtrl* report1, CEngineReportCtrl* report2,
-                                               CEngineReportCtrl* report3, CEngineReportCtrl*, const wchar_t* file,
-                                               const wchar_t* picture1, const wchar_t* picture2,
-                                               const wchar_t* picture3, const wchar_t* picture4)
+                                               CEngineReportCtrl* report3, CEngineReportCtrl*,
+                                               const wchar_t* file, const wchar_t* picture1,
+                                               const wchar_t* picture2, const wchar_t* picture3,
+                                               const wchar_t* picture4)
 {
     if (file == nullptr)
         return;
@@ -115,9 +120,9 @@ void CEngineProgramParticleAnalysis::SendExcel(CEngineReportCtrl* report1, CEngi
         if (report2 != nullptr)
             row += WriteTable(*sheet, *report2, row, Widths::Plain, formats) + 2;
         row = PlaceBelow(*sheet, row, picture4);
-        EngineExcelReport::PlaceSideBySide(*sheet, row,
-                                           {Given(picture1) ? picture1 : L"", Given(picture2) ? picture2 : L""},
-                                           EngineExcelReport::MissingPicture::KeepsNoColumn);
+        EngineExcelReport::PlaceSideBySide(
+            *sheet, row, {Given(picture1) ? picture1 : L"", Given(picture2) ? picture2 : L""},
+            EngineExcelReport::MissingPicture::KeepsNoColumn);
     }
     const std::wstring name(file);
     if (EngineExcelReport::SaveReport(workbook, name))

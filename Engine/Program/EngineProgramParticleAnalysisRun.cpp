@@ -49,7 +49,8 @@ double ResultOf(const Particle& particle, int resultType)
 
 uint32_t ColorRef(int red, int green, int blue)
 {
-    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) | (static_cast<uint32_t>(blue) << 16);
+    return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
+           (static_cast<uint32_t>(blue) << 16);
 }
 
 int ByteOf(float channel)
@@ -90,13 +91,14 @@ int CEngineProgramParticleAnalysis::DoRun(CKyImage* source, unsigned char* buffe
     m_labeling.DoLabeling(buffer, width, height, connectivity, 0);
 
     std::vector<double> runValues = AddParticles(source, width, aoiArea, *manager);
-    if (m_settings.classificationItem > 0 && manager->GetObjectsCount() > 1 && m_settings.classificationCount > 1)
+    if (m_settings.classificationItem > 0 && manager->GetObjectsCount() > 1 &&
+        m_settings.classificationCount > 1)
         Classify(*manager, runValues);
     return 1;
 }
 
-void CEngineProgramParticleAnalysis::SeparateTouching(unsigned char* buffer, int width, int height, double tolerance,
-                                                      double blurRadius)
+void CEngineProgramParticleAnalysis::SeparateTouching(unsigned char* buffer, int width, int height,
+                                                      double tolerance, double blurRadius)
 {
     CKyImage picture;
     if (picture.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8, 0) == nullptr)
@@ -174,7 +176,7 @@ void CEngineProgramParticleAnalysis::EraseUnderBorderPoints(unsigned char* buffe
 }
 
 std::vector<double> CEngineProgramParticleAnalysis::AddParticles(CKyImage* source, int width, double aoiArea,
-                                                                  CEngineObjectManager& manager)
+                                                                 CEngineObjectManager& manager)
 {
     // The labels that pass the size and border tests, in label order.
     std::vector<Candidate> candidates;
@@ -271,7 +273,8 @@ std::vector<double> CEngineProgramParticleAnalysis::Thresholds(std::vector<doubl
     return thresholds;
 }
 
-void CEngineProgramParticleAnalysis::Classify(CEngineObjectManager& manager, std::vector<double>& runValues) const
+void CEngineProgramParticleAnalysis::Classify(CEngineObjectManager& manager,
+                                              std::vector<double>& runValues) const
 {
     const std::vector<double> thresholds = Thresholds(runValues);
 

@@ -6,14 +6,12 @@
 #include "Engine/Program/EngineProgramBaseGroupNode.h"
 #include "tests/Engine/Program/ParticleScene.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
 #include <cfloat>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace {
@@ -210,7 +208,8 @@ TEST(EngineMeasureProgramObjectParticleAnalysisTest, ARejectedParticleKeepsTheRe
     EXPECT_EQ(particle.GetStatus(), CEngineDrawObjectBase::kStatusCreating);
 }
 
-TEST(EngineMeasureProgramObjectParticleAnalysisTest, CompletionNeedsAMaskASourceHoldingTheBoundAndAFreshStatus)
+TEST(EngineMeasureProgramObjectParticleAnalysisTest,
+     CompletionNeedsAMaskASourceHoldingTheBoundAndAFreshStatus)
 {
     Scene scene(10, 10);
     struct Case
@@ -221,11 +220,13 @@ TEST(EngineMeasureProgramObjectParticleAnalysisTest, CompletionNeedsAMaskASource
         CKyRect bound;
         int status;
     };
-    const Case cases[] = {
-        {"complete", true, true, CKyRect(1, 1, 2, 2), 1}, {"no mask", false, true, CKyRect(1, 1, 2, 2), 0},
-        {"no source", true, false, CKyRect(1, 1, 2, 2), 0}, {"beyond the picture", true, true, CKyRect(8, 8, 9, 10), 0},
-        {"upside down", true, true, CKyRect(2, 2, 1, 1), 0}, {"not whole", true, true, CKyRect(1.5, 1, 2.5, 2), 0},
-        {"not finite", true, true, CKyRect(1, 1, NAN, 2), 0}};
+    const Case cases[] = {{"complete", true, true, CKyRect(1, 1, 2, 2), 1},
+                          {"no mask", false, true, CKyRect(1, 1, 2, 2), 0},
+                          {"no source", true, false, CKyRect(1, 1, 2, 2), 0},
+                          {"beyond the picture", true, true, CKyRect(8, 8, 9, 10), 0},
+                          {"upside down", true, true, CKyRect(2, 2, 1, 1), 0},
+                          {"not whole", true, true, CKyRect(1.5, 1, 2.5, 2), 0},
+                          {"not finite", true, true, CKyRect(1, 1, NAN, 2), 0}};
     for (const Case& c : cases) {
         Particle particle;
         if (c.mask)
@@ -278,7 +279,8 @@ TEST(EngineMeasureProgramObjectParticleAnalysisTest, HitsInsideTheOuterContourOf
     };
     EXPECT_EQ(hit(15, 12), CEngineDrawObjectBase::kHitWhole);
     EXPECT_EQ(hit(10.5, 10.5), CEngineDrawObjectBase::kHitWhole);
-    EXPECT_EQ(hit(9.5, 12), CEngineDrawObjectBase::kHitNone) << "left of the contour through the pixel centres";
+    EXPECT_EQ(hit(9.5, 12), CEngineDrawObjectBase::kHitNone)
+        << "left of the contour through the pixel centres";
     EXPECT_EQ(hit(25, 12), CEngineDrawObjectBase::kHitNone);
     CKyPoint3DArray none;
     EXPECT_EQ(particle.HitTest(none, 0), CEngineDrawObjectBase::kHitNone);
@@ -420,7 +422,8 @@ TEST(EngineMeasureProgramObjectParticleAnalysisTest, AGroupGivesItsColourAtTheNe
     EXPECT_EQ(static_cast<CEngineProgramBaseGroupNode*>(particle.GetGroup())->GetName(), L"h");
 }
 
-TEST(EngineMeasureProgramObjectParticleAnalysisTest, ASelectedParticlePulsesWithItsViewsStepOverAnInverseFrame)
+TEST(EngineMeasureProgramObjectParticleAnalysisTest,
+     ASelectedParticlePulsesWithItsViewsStepOverAnInverseFrame)
 {
     DrawScene scene;
     QWidget view;

@@ -8,14 +8,12 @@
 #include "tests/Engine/EngineSettingsTestSupport.h"
 #include "tests/Engine/Program/ParticleScene.h"
 
-#include <gtest/gtest.h>
-
 #include <QImage>
 #include <QPainter>
 #include <QWidget>
-
 #include <cmath>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <limits>
 #include <set>
 #include <string>
@@ -69,23 +67,21 @@ Program Filled()
 // the float, five ints, the wrapped double arrays (count, element version),
 // the wrapped colour array, the int, the wrapped maps (count, element version
 // 0, no bucket count) with their entries' preamble, keys in order.
-const std::string kDefaultFile =
-    "22 serialization::archive 12 0 1 0 0 0 16 "
-    "0 0 1.68627456e-001 3.41176480e-001 6.03921592e-001 1.00000000e+000 "
-    "6.78431392e-001 1.00000000e+000 1.84313729e-001 1.00000000e+000 "
-    "8.99999976e-001 0 2 0 0 0 "
-    "0 0 0 0 0 0 0 0 0 0 0 0 0 "
-    "0 0 0 0 0 0 0 0\r\n";
-const std::string kFilledFile =
-    "22 serialization::archive 12 0 1 1 0 0 5 "
-    "0 0 1.68627456e-001 3.41176480e-001 6.03921592e-001 1.00000000e+000 "
-    "6.78431392e-001 1.00000000e+000 1.84313729e-001 1.00000000e+000 "
-    "5.00000000e-001 3 2 0 0 0 "
-    "0 0 2 0 5.00000000000000000e+001 1.50000000000000000e+002 0 0 "
-    "0 0 0 0 2 0 1.00000000e+000 0.00000000e+000 0.00000000e+000 1.00000000e+000 "
-    "0.00000000e+000 0.00000000e+000 1.00000000e+000 5.00000000e-001 0 "
-    "0 0 0 0 2 0 0 0 101 1.00000000000000000e+001 118 2.50000000000000000e+000 "
-    "1 0 121 9.00000000000000000e+001\r\n";
+const std::string kDefaultFile = "22 serialization::archive 12 0 1 0 0 0 16 "
+                                 "0 0 1.68627456e-001 3.41176480e-001 6.03921592e-001 1.00000000e+000 "
+                                 "6.78431392e-001 1.00000000e+000 1.84313729e-001 1.00000000e+000 "
+                                 "8.99999976e-001 0 2 0 0 0 "
+                                 "0 0 0 0 0 0 0 0 0 0 0 0 0 "
+                                 "0 0 0 0 0 0 0 0\r\n";
+const std::string kFilledFile = "22 serialization::archive 12 0 1 1 0 0 5 "
+                                "0 0 1.68627456e-001 3.41176480e-001 6.03921592e-001 1.00000000e+000 "
+                                "6.78431392e-001 1.00000000e+000 1.84313729e-001 1.00000000e+000 "
+                                "5.00000000e-001 3 2 0 0 0 "
+                                "0 0 2 0 5.00000000000000000e+001 1.50000000000000000e+002 0 0 "
+                                "0 0 0 0 2 0 1.00000000e+000 0.00000000e+000 0.00000000e+000 1.00000000e+000 "
+                                "0.00000000e+000 0.00000000e+000 1.00000000e+000 5.00000000e-001 0 "
+                                "0 0 0 0 2 0 0 0 101 1.00000000000000000e+001 118 2.50000000000000000e+000 "
+                                "1 0 121 9.00000000000000000e+001\r\n";
 
 TEST(EngineProgramParticleAnalysisTest, AFreshProgramHasItsDefaultsAndWritesThemToTheProgramFolder)
 {
@@ -102,6 +98,7 @@ TEST(EngineProgramParticleAnalysisTest, AFreshProgramHasItsDefaultsAndWritesThem
 TEST(EngineProgramParticleAnalysisTest, EveryStoredSettingIsWrittenInItsFormAndReadBack)
 {
     const fs::path appData = KyTest::UseTemporaryAppData();
+    fs::create_directories(appData / "Program");
     ASSERT_EQ(Filled().WriteProperty(L"Program\\Filled"), 1);
     EXPECT_EQ(KyTest::ReadFile(appData / "Program" / "Filled"), kFilledFile);
 
@@ -347,9 +344,9 @@ TEST(EngineProgramParticleAnalysisTest, FiltersRejectParticlesOutsideTheirBounds
     };
     for (const Case& c : cases) {
         Scene scene(50, 10);
-        scene.Rectangle(2, 2, 10, 2);   // 9
-        scene.Rectangle(14, 2, 23, 2);  // 10
-        scene.Rectangle(27, 2, 41, 3);  // 30, 15 wide
+        scene.Rectangle(2, 2, 10, 2);  // 9
+        scene.Rectangle(14, 2, 23, 2); // 10
+        scene.Rectangle(27, 2, 41, 3); // 30, 15 wide
         if (!std::isnan(c.lower))
             (*scene.program.GetFilterLower())[c.id] = c.lower;
         if (!std::isnan(c.upper))
@@ -377,7 +374,10 @@ struct BarScene : Scene
         for (std::size_t i = 0; i < lengths.size(); ++i)
             Rectangle(1, 1 + 2 * static_cast<int>(i), lengths[i], 1 + 2 * static_cast<int>(i));
     }
-    CEngineProgramBaseGroupNode* Group(int index) { return static_cast<CEngineProgramBaseGroupNode*>(At(index).GetGroup()); }
+    CEngineProgramBaseGroupNode* Group(int index)
+    {
+        return static_cast<CEngineProgramBaseGroupNode*>(At(index).GetGroup());
+    }
     // The class of each particle by its group's name, "-" for none.
     std::vector<std::wstring> Classes()
     {
@@ -435,7 +435,8 @@ TEST(EngineProgramParticleAnalysisTest, ManualColoursRepeatWhenThereAreMoreClass
     scene.program.SetClassificationManualRange(1);
     scene.program.GetClassificationManualRangePercentArray()->assign({50, 150});
     scene.program.SetClassificationManualColor(1);
-    scene.program.GetClassificationManualColorArray()->assign({KyColorFromRgb(255, 128, 0), KyColorFromRgb(1, 2, 3)});
+    scene.program.GetClassificationManualColorArray()->assign(
+        {KyColorFromRgb(255, 128, 0), KyColorFromRgb(1, 2, 3)});
     ASSERT_EQ(scene.Run(), 1);
     EXPECT_EQ(scene.Group(0)->GetColor(), 0x000080FFu);
     EXPECT_EQ(scene.Group(1)->GetColor(), 0x00030201u);
@@ -451,8 +452,8 @@ TEST(EngineProgramParticleAnalysisTest, ClassificationNeedsAnItemMoreThanOneClas
         int count;
         std::vector<int> bars;
     };
-    for (const Case& c : {Case{"no item", 0, 2, {4, 40}}, Case{"one class", 1, 1, {4, 40}},
-                          Case{"one object", 1, 2, {4}}}) {
+    for (const Case& c :
+         {Case{"no item", 0, 2, {4, 40}}, Case{"one class", 1, 1, {4, 40}}, Case{"one object", 1, 2, {4}}}) {
         BarScene scene(c.bars);
         scene.program.SetClassificationItem(c.item);
         scene.program.SetClassificationCount(c.count);

@@ -75,14 +75,15 @@ public:
     }
     void Disc(double cx, double cy, double radius, uint8_t value = 255)
     {
-        Shape([&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; },
-              value);
+        Shape(
+            [&](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius; },
+            value);
     }
 
     int Run(double aoiArea = 0.0, int separate = 0, double tolerance = 10.0, double blur = 0.0)
     {
-        return program.DoRun(&source, buffer.data(), width, height, separate, tolerance, blur, aoiArea, borderPoints,
-                             &manager);
+        return program.DoRun(&source, buffer.data(), width, height, separate, tolerance, blur, aoiArea,
+                             borderPoints, &manager);
     }
 
     int Count() { return manager.GetObjectsCount(); }
