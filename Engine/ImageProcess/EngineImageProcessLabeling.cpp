@@ -1,5 +1,7 @@
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
 
+#include "Engine/ImageProcess/ByteRuns.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -11,22 +13,33 @@ CEngineImageProcessLabeling::~CEngineImageProcessLabeling() = default;
 int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, int height, int connectivity,
                                             int invert)
 {
-    m_copy.reset();
-    m_labelMap.reset();
     const std::size_t pixelCount =
         width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
-    m_copy.reset(new unsigned char[pixelCount]);
+    // The buffers of the last labelling serve again for a mask of its size, so
+    // that labelling frame after frame neither allocates nor touches new pages.
+    if (!m_copy || !m_labelMap || pixelCount != m_capacity) {
+        m_copy.reset();
+        m_labelMap.reset();
+        m_capacity = 0;
+        m_copy.reset(new unsigned char[pixelCount]);
+        m_labelMap.reset(new int[pixelCount]);
+        m_capacity = pixelCount;
+    }
     if (pixelCount > 0 && buffer)
         std::memcpy(m_copy.get(), buffer, pixelCount);
     else if (pixelCount > 0)
         std::memset(m_copy.get(), invert ? 255 : 0, pixelCount);
-    m_labelMap.reset(new int[pixelCount]);
     // Foreground waits as kWaiting until its region is flooded, so that one
     // look at the map tells whether a pixel still has to join; every waiting
-    // pixel has a label when the labelling ends.
+    // pixel has a label when the labelling ends. Background is kNoLabel, all
+    // bits set.
+    static_assert(kNoLabel == -1);
     const unsigned char background = invert ? 255 : 0;
-    for (std::size_t i = 0; i < pixelCount; ++i)
-        m_labelMap[i] = m_copy[i] == background ? kNoLabel : kWaiting;
+    const unsigned char* copy = m_copy.get();
+    std::memset(m_labelMap.get(), 0xFF, pixelCount * sizeof(int));
+    for (std::size_t i = ByteRuns::FirstOtherThan(copy, 0, pixelCount, background); i < pixelCount;
+         i = ByteRuns::FirstOtherThan(copy, i + 1, pixelCount, background))
+        m_labelMap[i] = kWaiting;
 
     m_stack.clear();
     m_pixelCounts = decltype(m_pixelCounts)(&m_tableNodes);
@@ -42,15 +55,15 @@ int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, in
 
     m_width = width;
     m_height = height;
+    // Raster order, from foreground byte to foreground byte.
     const int* labels = m_labelMap.get();
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            if (labels[row + x] != kWaiting)
-                continue;
-            ++m_count;
-            FloodRegion(x, y, m_count, connectivity);
-        }
+    const std::size_t stride = static_cast<std::size_t>(width);
+    for (std::size_t i = ByteRuns::FirstOtherThan(copy, 0, pixelCount, background); i < pixelCount;
+         i = ByteRuns::FirstOtherThan(copy, i + 1, pixelCount, background)) {
+        if (labels[i] != kWaiting)
+            continue;
+        ++m_count;
+        FloodRegion(static_cast<int>(i % stride), static_cast<int>(i / stride), m_count, connectivity);
     }
 
     m_pixelCounts.reserve(m_regions.size());
@@ -159,6 +172,7 @@ void CEngineImageProcessLabeling::CleanUp()
 {
     m_copy.reset();
     m_labelMap.reset();
+    m_capacity = 0;
 }
 
 int CEngineImageProcessLabeling::INTCompare(const int* a, const int* b)

@@ -12,6 +12,7 @@
 
 #include <QPoint>
 
+#include <cstddef>
 #include <list>
 #include <memory>
 #include <memory_resource>
@@ -73,6 +74,8 @@ private:
 
     std::unique_ptr<unsigned char[]> m_copy;
     std::unique_ptr<int[]> m_labelMap;
+    // The pixels the two buffers hold room for.
+    std::size_t m_capacity = 0;
     int m_count = 0;
     std::list<QPoint> m_seeds;
     std::vector<QPoint> m_stack;

@@ -44,9 +44,12 @@ double ClosedLength(const CKyPoint3DArray& points)
     if (n < 2)
         return 0.0;
     double length = 0.0;
+    auto step = [](const CKyPoint3D& a, const CKyPoint3D& b) {
+        return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    };
     for (int i = 1; i < n; ++i)
-        length += std::hypot(points[i].x - points[i - 1].x, points[i].y - points[i - 1].y);
-    return length + std::hypot(points[0].x - points[n - 1].x, points[0].y - points[n - 1].y);
+        length += step(points[i - 1], points[i]);
+    return length + step(points[n - 1], points[0]);
 }
 
 struct Feret
@@ -77,20 +80,23 @@ Feret FeretOf(const CKyPoint3DArray& hull, int width, int height)
     const int n = hull.GetCount();
     if (n == 0)
         return feret;
-    // The largest distance: the first pair (j >= i) that exceeds the one before.
-    double largest = kSearchStart;
+    // The largest distance: the first pair (j >= i) that exceeds the one
+    // before, compared squared (pixel points are 0 or at least 1 apart).
+    double largest = 0.0;
     int first = 0;
     int second = 0;
     for (int i = 0; i < n; ++i)
         for (int j = i; j < n; ++j) {
-            const double distance = std::hypot(hull[j].x - hull[i].x, hull[j].y - hull[i].y);
-            if (distance > largest) {
-                largest = distance;
+            const double dx = hull[j].x - hull[i].x;
+            const double dy = hull[j].y - hull[i].y;
+            const double squared = dx * dx + dy * dy;
+            if (squared > largest) {
+                largest = squared;
                 first = i;
                 second = j;
             }
         }
-    feret.maximum = largest;
+    feret.maximum = largest > 0.0 ? std::sqrt(largest) : kSearchStart;
 
     // The extents of the points about the box centre, turned.
     const double cx = (width - 1) / 2.0;
@@ -132,37 +138,38 @@ Feret FeretOf(const CKyPoint3DArray& hull, int width, int height)
     return feret;
 }
 
-// Minimum, maximum, sum and sum of squares of one colour channel, kept exact.
-struct Channel
+// How often each value of one colour channel occurs among the particle's
+// pixels; the statistics follow from it exactly.
+using Histogram = std::array<int64_t, 256>;
+
+// Minimum, maximum, mean, variance (n - 1 in the divisor; 0 for one pixel)
+// and standard deviation into five slots from first; all 0 without pixels.
+void StoreChannel(const Histogram& histogram, int64_t n, std::array<double, Particle::kResultCount>& values,
+                  std::size_t first)
 {
-    int minimum = 255;
+    int minimum = 0;
     int maximum = 0;
     int64_t sum = 0;
     int64_t squares = 0;
-
-    void Add(int value)
-    {
-        minimum = std::min(minimum, value);
-        maximum = std::max(maximum, value);
-        sum += value;
-        squares += static_cast<int64_t>(value) * value;
+    bool seen = false;
+    for (int value = 0; value < 256; ++value) {
+        const int64_t count = histogram[static_cast<std::size_t>(value)];
+        if (count == 0)
+            continue;
+        if (!seen)
+            minimum = value;
+        seen = true;
+        maximum = value;
+        sum += count * value;
+        squares += count * value * value;
     }
-};
-
-// Minimum, maximum, mean, variance (n - 1 in the divisor; 0 for one pixel)
-// and standard deviation into five slots from first.
-void StoreChannel(const Channel& channel, int64_t n, std::array<double, Particle::kResultCount>& values,
-                  std::size_t first)
-{
-    const int64_t count = std::max<int64_t>(n, 1);
-    values[first] = n > 0 ? channel.minimum : 0;
-    values[first + 1] = channel.maximum;
-    values[first + 2] = static_cast<double>(channel.sum) / static_cast<double>(count);
+    values[first] = minimum;
+    values[first + 1] = maximum;
+    values[first + 2] = static_cast<double>(sum) / static_cast<double>(std::max<int64_t>(n, 1));
     double variance = 0.0;
     if (n > 1) {
         // n x squares - sum x sum is exact in 128 bits for any picture size.
-        const __int128 spread =
-            static_cast<__int128>(n) * channel.squares - static_cast<__int128>(channel.sum) * channel.sum;
+        const __int128 spread = static_cast<__int128>(n) * squares - static_cast<__int128>(sum) * sum;
         variance = static_cast<double>(spread) / (static_cast<double>(n) * static_cast<double>(n - 1));
     }
     values[first + 3] = variance;
@@ -357,9 +364,9 @@ void CEngineMeasureProgramObjectParticleAnalysis::ComputeResults(int holeCount, 
     const int left = static_cast<int>(m_bound.left);
     const int top = static_cast<int>(m_bound.top);
     const bool direct = m_sourceImage->GetBpp() == 24;
-    Channel red;
-    Channel green;
-    Channel blue;
+    Histogram red{};
+    Histogram green{};
+    Histogram blue{};
     int64_t n = 0;
     double sumX = 0.0;
     double sumY = 0.0;
@@ -376,14 +383,14 @@ void CEngineMeasureProgramObjectParticleAnalysis::ComputeResults(int holeCount, 
             sumY += y;
             if (bits != nullptr) {
                 const uint8_t* pixel = bits + 3 * static_cast<std::size_t>(left + x);
-                blue.Add(pixel[0]);
-                green.Add(pixel[1]);
-                red.Add(pixel[2]);
+                ++blue[pixel[0]];
+                ++green[pixel[1]];
+                ++red[pixel[2]];
             } else {
                 const RGBQUAD colour = m_sourceImage->GetPixelColor(left + x, stored, 0);
-                blue.Add(colour.rgbBlue);
-                green.Add(colour.rgbGreen);
-                red.Add(colour.rgbRed);
+                ++blue[colour.rgbBlue];
+                ++green[colour.rgbGreen];
+                ++red[colour.rgbRed];
             }
         }
     }

@@ -1,5 +1,6 @@
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 
+#include "Engine/Draw/FrameWorkers.h"
 #include "Engine/Foundation/Archive/KyArchiveColor.h"
 #include "Engine/Foundation/Archive/KyArchiveWrappers.h"
 #include "Engine/Program/EngineProgramArchive.h"

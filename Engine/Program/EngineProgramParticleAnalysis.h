@@ -30,6 +30,7 @@
 class CEngineObjectManager;
 class CEngineReportCtrl;
 class CKyImage;
+class FrameWorkers;
 
 class ENGINE_API CEngineProgramParticleAnalysis : public CEngineProgramReportOptions,
                                                   public CEngineProgramAnimateSteps
@@ -165,6 +166,11 @@ private:
     // leading thresholds a value reaches.
     std::vector<double> Thresholds(std::vector<double>& runValues) const;
 
+    // The threads that share a run's per-particle work and its passes over
+    // the whole buffer, started by the first run that needs them.
+    FrameWorkers& Workers();
+
     Settings m_settings;
     CEngineImageProcessLabeling m_labeling;
+    std::unique_ptr<FrameWorkers> m_workers;
 };

@@ -2,11 +2,11 @@
 // objects and their classification.
 
 #include "Engine/Draw/EngineObjectManager.h"
+#include "Engine/Draw/FrameWorkers.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Foundation/EngineClusteringKMean.h"
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/ImageProcess/CombineWorkers.h"
 #include "Engine/ImageProcess/EngineImageProcessFloodFiller.h"
 #include "Engine/ImageProcess/EngineImageProcessMaximumFinder.h"
 #include "Engine/Program/EngineMeasureProgramObjectParticleAnalysis.h"
@@ -14,7 +14,6 @@
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -29,9 +28,11 @@ constexpr int kGroupNameString = 8177;
 // Hole filling marks the background it reaches from the border with this.
 constexpr unsigned char kOutside = 127;
 constexpr unsigned char kForeground = 255;
-// Fewer particles than this per thread are measured on fewer threads:
-// starting a thread costs about as much as measuring a few particles.
-constexpr std::size_t kParticlesPerThread = 16;
+// Particles are measured in groups of this many, each group by one thread
+// with one hole labeller.
+constexpr std::size_t kParticlesPerPart = 8;
+// A pass over the buffer is shared out in bands of at least this many bytes.
+constexpr std::size_t kLeastBand = std::size_t{1} << 18;
 
 std::size_t PixelCount(int width, int height)
 {
@@ -56,6 +57,35 @@ uint32_t ColorRef(int red, int green, int blue)
 int ByteOf(float channel)
 {
     return std::clamp(static_cast<int>(channel * 255.0f), 0, 255);
+}
+
+// Sets every byte of the band to 255 where keep holds for it, else to 0, in
+// blocks of a fixed length, which the compiler turns into vector code.
+template <class Keep>
+void BinarizeBand(unsigned char* band, std::size_t size, Keep keep)
+{
+    constexpr std::size_t kBlock = 64;
+    std::size_t i = 0;
+    for (; i + kBlock <= size; i += kBlock) {
+        unsigned char* block = band + i;
+        for (std::size_t k = 0; k < kBlock; ++k)
+            block[k] = keep(block[k]) ? kForeground : 0;
+    }
+    for (; i < size; ++i)
+        band[i] = keep(band[i]) ? kForeground : 0;
+}
+
+// The same over the buffer, in bands that the threads share.
+template <class Keep>
+void Binarize(FrameWorkers& workers, unsigned char* buffer, std::size_t size, Keep keep)
+{
+    const std::size_t most = 4 * static_cast<std::size_t>(workers.Threads() + 1);
+    const std::size_t parts = std::clamp<std::size_t>(size / kLeastBand, 1, most);
+    workers.Run(static_cast<int>(parts), [buffer, size, parts, keep](int part) {
+        const std::size_t at = static_cast<std::size_t>(part);
+        const std::size_t begin = size * at / parts;
+        BinarizeBand(buffer + begin, size * (at + 1) / parts - begin, keep);
+    });
 }
 
 // A label that may become a particle, and what measuring it gave.
@@ -129,13 +159,21 @@ void CEngineProgramParticleAnalysis::SeparateTouching(unsigned char* buffer, int
     }
 }
 
+FrameWorkers& CEngineProgramParticleAnalysis::Workers()
+{
+    if (!m_workers) {
+        const int cores = EngineApplicationManager()->GetProcessCoresCount();
+        m_workers = std::make_unique<FrameWorkers>(cores - 1);
+    }
+    return *m_workers;
+}
+
 void CEngineProgramParticleAnalysis::FillHoles(unsigned char* buffer, int width, int height)
 {
     const std::size_t size = PixelCount(width, height);
     // Every particle pixel becomes 255 first, so that none can be taken for
     // the mark of the outside.
-    for (std::size_t i = 0; i < size; ++i)
-        buffer[i] = buffer[i] != 0 ? kForeground : 0;
+    Binarize(Workers(), buffer, size, [](unsigned char value) { return value != 0; });
     CEngineImageProcessFloodFiller filler;
     auto at = [&](int x, int y) { return buffer[PixelCount(width, y) + static_cast<std::size_t>(x)]; };
     for (int y = 0; y < height; ++y) {
@@ -151,8 +189,7 @@ void CEngineProgramParticleAnalysis::FillHoles(unsigned char* buffer, int width,
             filler.Fill(buffer, width, height, x, height - 1, kOutside);
     }
     // The outside is background again; particles and their holes foreground.
-    for (std::size_t i = 0; i < size; ++i)
-        buffer[i] = buffer[i] == kOutside ? 0 : kForeground;
+    Binarize(Workers(), buffer, size, [](unsigned char value) { return value != kOutside; });
 }
 
 void CEngineProgramParticleAnalysis::EraseUnderBorderPoints(unsigned char* buffer, int width, int height,
@@ -219,20 +256,24 @@ std::vector<double> CEngineProgramParticleAnalysis::AddParticles(CKyImage* sourc
             particle->Measure(holes);
         c.particle = std::move(particle);
     };
-    std::atomic<std::size_t> next{0};
-    auto work = [&](int, int) {
-        CEngineImageProcessLabeling holes;
-        for (std::size_t i = next++; i < candidates.size(); i = next++) {
-            try {
-                make(candidates[i], holes);
-            } catch (...) {
-                candidates[i].failure = std::current_exception();
+    const std::size_t parts = (candidates.size() + kParticlesPerPart - 1) / kParticlesPerPart;
+    Workers().Run(static_cast<int>(parts), [&](int part) {
+        const std::size_t first = static_cast<std::size_t>(part) * kParticlesPerPart;
+        const std::size_t last = std::min(first + kParticlesPerPart, candidates.size());
+        // A part must not throw: a failure goes with its particle.
+        try {
+            CEngineImageProcessLabeling holes;
+            for (std::size_t i = first; i < last; ++i) {
+                try {
+                    make(candidates[i], holes);
+                } catch (...) {
+                    candidates[i].failure = std::current_exception();
+                }
             }
+        } catch (...) {
+            candidates[first].failure = std::current_exception();
         }
-    };
-    const std::size_t cores = static_cast<std::size_t>(EngineApplicationManager()->GetProcessCoresCount());
-    const std::size_t threads = std::clamp<std::size_t>(candidates.size() / kParticlesPerThread, 1, cores);
-    CombineWorkers::Run(static_cast<unsigned>(threads), work);
+    });
 
     std::vector<double> runValues;
     const int classified = Particle::kFirstResult - 1 + m_settings.classificationItem;
