@@ -176,12 +176,6 @@ void StoreChannel(const Histogram& histogram, int64_t n, std::array<double, Part
     values[first + 4] = std::sqrt(variance);
 }
 
-// A colour channel from 0..1 as a byte, truncated; out-of-range settings clamp.
-int ByteOf(float channel)
-{
-    return std::clamp(static_cast<int>(channel * 255.0f), 0, 255);
-}
-
 } // namespace
 
 CEngineMeasureProgramObjectParticleAnalysis::CEngineMeasureProgramObjectParticleAnalysis()
@@ -495,11 +489,13 @@ void CEngineMeasureProgramObjectParticleAnalysis::Draw(QPainter& painter, double
         colour = KyColorFromRgb(ref & 0xFF, (ref >> 8) & 0xFF, (ref >> 16) & 0xFF);
     }
     if (m_overlay.NeedsRebuild(painter)) {
-        const int alpha = ByteOf(program->GetObjectTransparency());
-        m_overlay.Rebuild(painter, m_mask.get(), width, height,
-                          qRgba(ByteOf(colour.r), ByteOf(colour.g), ByteOf(colour.b), alpha));
-        const D3DCOLORVALUE contour = program->GetContourColor();
-        const QRgb contourPixel = qRgba(ByteOf(contour.r), ByteOf(contour.g), ByteOf(contour.b), alpha);
+        const int alpha = CEngineProgramParticleAnalysis::ChannelByte(program->GetObjectTransparency());
+        auto pixel = [alpha](const D3DCOLORVALUE& c) {
+            using Program = CEngineProgramParticleAnalysis;
+            return qRgba(Program::ChannelByte(c.r), Program::ChannelByte(c.g), Program::ChannelByte(c.b), alpha);
+        };
+        m_overlay.Rebuild(painter, m_mask.get(), width, height, pixel(colour));
+        const QRgb contourPixel = pixel(program->GetContourColor());
         m_overlay.PaintPoints(m_points, contourPixel);
         for (const CKyPoint3DArray& hole : m_holeContours)
             m_overlay.PaintPoints(hole, contourPixel);

@@ -23,6 +23,7 @@
 #include "Engine/Program/EngineProgramAnimateSteps.h"
 #include "Engine/Report/EngineProgramReportOptions.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -68,6 +69,10 @@ public:
     // Manual range type that selects the absolute thresholds; any other value
     // selects the percentages of the run's mean.
     static constexpr int kAbsoluteRange = 1;
+
+    // A colour channel or transparency (0 to 1) as a byte: times 255,
+    // truncated; settings outside 0 to 1 are held to it.
+    static int ChannelByte(float channel) { return std::clamp(static_cast<int>(channel * 255.0f), 0, 255); }
 
     CEngineProgramParticleAnalysis();
     // Copies take the settings and the animation steps; each program has a

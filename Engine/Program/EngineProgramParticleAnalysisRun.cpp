@@ -54,11 +54,6 @@ uint32_t ColorRef(int red, int green, int blue)
            (static_cast<uint32_t>(blue) << 16);
 }
 
-int ByteOf(float channel)
-{
-    return std::clamp(static_cast<int>(channel * 255.0f), 0, 255);
-}
-
 // Sets every byte of the band to 255 where keep holds for it, else to 0, in
 // blocks of a fixed length, which the compiler turns into vector code.
 template <class Keep>
@@ -330,7 +325,7 @@ void CEngineProgramParticleAnalysis::Classify(CEngineObjectManager& manager,
         uint32_t colour = 0;
         if (manualColours) {
             const D3DCOLORVALUE& c = colours[static_cast<std::size_t>(m - 1) % colours.size()];
-            colour = ColorRef(ByteOf(c.r), ByteOf(c.g), ByteOf(c.b));
+            colour = ColorRef(ChannelByte(c.r), ChannelByte(c.g), ChannelByte(c.b));
         } else {
             const int red = channel(random);
             const int green = channel(random);
