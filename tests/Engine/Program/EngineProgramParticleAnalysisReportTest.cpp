@@ -5,6 +5,7 @@
 #include "Engine/Controls/EngineReportCtrl.h"
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 #include "Platform/Folders/KyFolders.h"
+#include "tests/Engine/Program/UrlReceiver.h"
 #include "tests/Platform/Excel/ExcelOracle.h"
 #include "tests/Support/TestSupport.h"
 
@@ -23,20 +24,6 @@ namespace {
 
 using KyTest::CellOf;
 namespace fs = std::filesystem;
-
-// Stands in for the desktop's application for workbooks.
-class UrlReceiver : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlReceiver() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~UrlReceiver() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 std::wstring Wide(const fs::path& path)
 {
@@ -325,5 +312,3 @@ TEST(EngineProgramParticleAnalysisReportTest, AnXlsNameGetsTheXmlFormatAndAFaile
 }
 
 } // namespace
-
-#include "EngineProgramParticleAnalysisReportTest.moc"
