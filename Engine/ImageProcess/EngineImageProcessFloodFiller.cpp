@@ -1,21 +1,8 @@
 #include "Engine/ImageProcess/EngineImageProcessFloodFiller.h"
 
-#include "Engine/ImageProcess/ByteRuns.h"
-
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
-
-namespace {
-
-// The first x from `from` before `end` whose byte is not value.
-int RunEnd(const unsigned char* line, int from, int end, unsigned char value)
-{
-    return static_cast<int>(ByteRuns::FirstOtherThan(line, static_cast<std::size_t>(from),
-                                                     static_cast<std::size_t>(end), value));
-}
-
-} // namespace
 
 CEngineImageProcessFloodFiller::CEngineImageProcessFloodFiller() = default;
 
@@ -43,7 +30,9 @@ int CEngineImageProcessFloodFiller::Fill(unsigned char* buffer, int width, int h
         int left = point.x();
         while (left > 0 && line[left - 1] == old)
             --left;
-        const int right = RunEnd(line, point.x() + 1, width, old) - 1;
+        int right = point.x();
+        while (right < width - 1 && line[right + 1] == old)
+            ++right;
         fillLine(buffer, width, height, left, right, py, newValue);
         // The row below is pushed last, so it is filled first.
         if (py > 0)
@@ -68,13 +57,7 @@ void CEngineImageProcessFloodFiller::PushRuns(const unsigned char* buffer, int w
                                               unsigned char old)
 {
     const unsigned char* line = buffer + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    // From one run's first pixel to the end of the run, then to the next run.
-    for (int x = left; x <= right;) {
-        const void* found = std::memchr(line + x, old, static_cast<std::size_t>(right - x + 1));
-        if (found == nullptr)
-            return;
-        x = static_cast<int>(static_cast<const unsigned char*>(found) - line);
-        m_stack.emplace_back(x, y);
-        x = RunEnd(line, x + 1, right + 1, old);
-    }
+    for (int x = left; x <= right; ++x)
+        if (line[x] == old && (x == left || line[x - 1] != old))
+            m_stack.emplace_back(x, y);
 }

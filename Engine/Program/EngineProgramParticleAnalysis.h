@@ -20,6 +20,7 @@
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
+#include "Engine/ImageProcess/HoleFiller.h"
 #include "Engine/Program/EngineProgramAnimateSteps.h"
 #include "Engine/Report/EngineProgramReportOptions.h"
 
@@ -171,11 +172,12 @@ private:
     // leading thresholds a value reaches.
     std::vector<double> Thresholds(std::vector<double>& runValues) const;
 
-    // The threads that share a run's per-particle work and its passes over
-    // the whole buffer, started by the first run that needs them.
+    // The threads that share a run's per-particle work, started by the first
+    // run that needs them.
     FrameWorkers& Workers();
 
     Settings m_settings;
     CEngineImageProcessLabeling m_labeling;
+    HoleFiller m_holeFiller;
     std::unique_ptr<FrameWorkers> m_workers;
 };

@@ -4,6 +4,7 @@
 #include "Engine/Controls/EngineReportCtrl.h"
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 #include "Engine/Report/EngineExcelReport.h"
+#include "Engine/Report/EngineExcelReportControl.h"
 
 #include <string>
 #include <vector>
@@ -45,13 +46,6 @@ struct Formats
     const KyExcel::Format* data = nullptr;
 };
 
-std::wstring TextOf(const GridRow& row, int column)
-{
-    // A row with fewer cells than the displayed columns shows empty texts.
-    const GridItem* item = row.GetItem(column);
-    return item != nullptr ? item->FormatItem() : std::wstring();
-}
-
 // The control's displayed columns from sheet column 0, their titles in row
 // first, each control row in row first + 1 + its index. Columns 0 to the
 // number of columns get their widths (a later table sets them again), one
@@ -59,23 +53,18 @@ std::wstring TextOf(const GridRow& row, int column)
 int WriteTable(KyExcel::Sheet& sheet, const CEngineReportCtrl& control, int first, Widths widths,
                const Formats& formats)
 {
-    const int columns = control.GetColumnOrderArray(nullptr, 0);
-    std::vector<int> order(static_cast<std::size_t>(columns));
-    if (columns > 0)
-        control.GetColumnOrderArray(order.data(), columns);
-    for (int i = 0; i <= columns; ++i) {
-        const bool byId = widths == Widths::ByColumnId && i < columns;
-        sheet.SetColumnWidth(i, i, byId ? WidthOfColumn(order[static_cast<std::size_t>(i)]) : kColumnWidth);
+    using namespace EngineExcelReport;
+    const std::vector<int> columns = ColumnsOf(control, Columns::All);
+    const std::size_t count = columns.size();
+    for (std::size_t i = 0; i <= count; ++i) {
+        const bool byId = widths == Widths::ByColumnId && i < count;
+        const int column = static_cast<int>(i);
+        sheet.SetColumnWidth(column, column, byId ? WidthOfColumn(columns[i]) : kColumnWidth);
     }
-    for (int i = 0; i < columns; ++i)
-        sheet.WriteText(first, i, control.GetColumnName(order[static_cast<std::size_t>(i)]), formats.header);
+    WriteTitles(sheet, first, control, columns, formats.header);
     int index = 0;
-    for (const GridRow* row : *control.GetRowListPointer()) {
-        for (int i = 0; i < columns; ++i)
-            EngineExcelReport::WriteCellText(sheet, first + 1 + index, i,
-                                             TextOf(*row, order[static_cast<std::size_t>(i)]), formats.data);
-        ++index;
-    }
+    for (const GridRow* row : *control.GetRowListPointer())
+        WriteCells(sheet, first + 1 + index++, *row, columns, CellsAs::Rule, formats.data);
     return control.GetRowCount();
 }
 

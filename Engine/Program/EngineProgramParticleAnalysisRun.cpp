@@ -9,6 +9,7 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessFloodFiller.h"
 #include "Engine/ImageProcess/EngineImageProcessMaximumFinder.h"
+#include "Engine/ImageProcess/LabelMask.h"
 #include "Engine/Program/EngineMeasureProgramObjectParticleAnalysis.h"
 #include "Engine/Program/EngineProgramBaseGroupNode.h"
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
@@ -25,14 +26,9 @@ namespace {
 using Particle = CEngineMeasureProgramObjectParticleAnalysis;
 
 constexpr int kGroupNameString = 8177;
-// Hole filling marks the background it reaches from the border with this.
-constexpr unsigned char kOutside = 127;
-constexpr unsigned char kForeground = 255;
 // Particles are measured in groups of this many, each group by one thread
 // with one hole labeller.
 constexpr std::size_t kParticlesPerPart = 8;
-// A pass over the buffer is shared out in bands of at least this many bytes.
-constexpr std::size_t kLeastBand = std::size_t{1} << 18;
 
 std::size_t PixelCount(int width, int height)
 {
@@ -52,35 +48,6 @@ uint32_t ColorRef(int red, int green, int blue)
 {
     return static_cast<uint32_t>(red) | (static_cast<uint32_t>(green) << 8) |
            (static_cast<uint32_t>(blue) << 16);
-}
-
-// Sets every byte of the band to 255 where keep holds for it, else to 0, in
-// blocks of a fixed length, which the compiler turns into vector code.
-template <class Keep>
-void BinarizeBand(unsigned char* band, std::size_t size, Keep keep)
-{
-    constexpr std::size_t kBlock = 64;
-    std::size_t i = 0;
-    for (; i + kBlock <= size; i += kBlock) {
-        unsigned char* block = band + i;
-        for (std::size_t k = 0; k < kBlock; ++k)
-            block[k] = keep(block[k]) ? kForeground : 0;
-    }
-    for (; i < size; ++i)
-        band[i] = keep(band[i]) ? kForeground : 0;
-}
-
-// The same over the buffer, in bands that the threads share.
-template <class Keep>
-void Binarize(FrameWorkers& workers, unsigned char* buffer, std::size_t size, Keep keep)
-{
-    const std::size_t most = 4 * static_cast<std::size_t>(workers.Threads() + 1);
-    const std::size_t parts = std::clamp<std::size_t>(size / kLeastBand, 1, most);
-    workers.Run(static_cast<int>(parts), [buffer, size, parts, keep](int part) {
-        const std::size_t at = static_cast<std::size_t>(part);
-        const std::size_t begin = size * at / parts;
-        BinarizeBand(buffer + begin, size * (at + 1) / parts - begin, keep);
-    });
 }
 
 // A label that may become a particle, and what measuring it gave.
@@ -165,26 +132,10 @@ FrameWorkers& CEngineProgramParticleAnalysis::Workers()
 
 void CEngineProgramParticleAnalysis::FillHoles(unsigned char* buffer, int width, int height)
 {
-    const std::size_t size = PixelCount(width, height);
-    // Every particle pixel becomes 255 first, so that none can be taken for
-    // the mark of the outside.
-    Binarize(Workers(), buffer, size, [](unsigned char value) { return value != 0; });
-    CEngineImageProcessFloodFiller filler;
-    auto at = [&](int x, int y) { return buffer[PixelCount(width, y) + static_cast<std::size_t>(x)]; };
-    for (int y = 0; y < height; ++y) {
-        if (at(0, y) == 0)
-            filler.Fill(buffer, width, height, 0, y, kOutside);
-        if (at(width - 1, y) == 0)
-            filler.Fill(buffer, width, height, width - 1, y, kOutside);
-    }
-    for (int x = 0; x < width; ++x) {
-        if (at(x, 0) == 0)
-            filler.Fill(buffer, width, height, x, 0, kOutside);
-        if (at(x, height - 1) == 0)
-            filler.Fill(buffer, width, height, x, height - 1, kOutside);
-    }
-    // The outside is background again; particles and their holes foreground.
-    Binarize(Workers(), buffer, size, [](unsigned char value) { return value != kOutside; });
+    // What flood-filling the background from every border pixel with a mark
+    // and turning the mark to 0 and all else to 255 gives, in one pass over the
+    // background's runs; a particle byte of the mark's value stays a particle.
+    m_holeFiller.Fill(buffer, width, height);
 }
 
 void CEngineProgramParticleAnalysis::EraseUnderBorderPoints(unsigned char* buffer, int width, int height,
@@ -234,12 +185,7 @@ std::vector<double> CEngineProgramParticleAnalysis::AddParticles(CKyImage* sourc
         const int boxWidth = static_cast<int>(c.bound.right) - left + 1;
         const int boxHeight = static_cast<int>(c.bound.bottom) - top + 1;
         std::unique_ptr<unsigned char[]> mask(new unsigned char[PixelCount(boxWidth, boxHeight)]);
-        for (int y = 0; y < boxHeight; ++y) {
-            const int* labelsRow = map + PixelCount(width, top + y) + static_cast<std::size_t>(left);
-            unsigned char* maskRow = mask.get() + PixelCount(boxWidth, y);
-            for (int x = 0; x < boxWidth; ++x)
-                maskRow[x] = labelsRow[x] == c.label ? kForeground : 0;
-        }
+        LabelMask::Write(map, width, c.label, left, top, left + boxWidth - 1, top + boxHeight - 1, mask.get());
         auto particle = std::make_unique<Particle>();
         particle->SetPixelBuffer(mask.release());
         particle->SetObjectBound(c.bound);

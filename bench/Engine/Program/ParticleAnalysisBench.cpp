@@ -12,11 +12,12 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 #include "bench/Support/BenchSupport.h"
+#include "bench/Support/ImageJBench.h"
 #include "bench/Support/RatioReporter.h"
-#include "tests/Support/ImageJRunner.h"
 #include "tests/Support/ParticleMask.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -77,21 +78,20 @@ void BM_DoRun(benchmark::State& state)
 // getTime(); the median is reported.
 void BM_ImageJAnalyzeParticles(benchmark::State& state)
 {
-    if (!ImageJ::Available() || !Home().IsMade()) {
-        state.SkipWithError("ImageJ or xvfb-run is not installed");
-        return;
+    const std::filesystem::path folder = Home().IsMade() ? Home().Path() : std::filesystem::path();
+    const std::filesystem::path mask = folder / "mask.raw";
+    const std::filesystem::path red = folder / "red.raw";
+    if (!folder.empty()) {
+        ImageJ::WriteRaw(mask, Mask());
+        std::vector<uint8_t> channel;
+        CKyImage& source = const_cast<CKyImage&>(Source());
+        for (int y = 0; y < kHeight; ++y) {
+            const uint8_t* bits = source.GetBits(static_cast<uint32_t>(kHeight - 1 - y));
+            for (int x = 0; x < kWidth; ++x)
+                channel.push_back(bits[3 * x + 2]);
+        }
+        ImageJ::WriteRaw(red, channel);
     }
-    const std::filesystem::path mask = Home().Path() / "mask.raw";
-    const std::filesystem::path red = Home().Path() / "red.raw";
-    ImageJ::WriteRaw(mask, Mask());
-    std::vector<uint8_t> channel;
-    CKyImage& source = const_cast<CKyImage&>(Source());
-    for (int y = 0; y < kHeight; ++y) {
-        const uint8_t* bits = source.GetBits(static_cast<uint32_t>(kHeight - 1 - y));
-        for (int x = 0; x < kWidth; ++x)
-            channel.push_back(bits[3 * x + 2]);
-    }
-    ImageJ::WriteRaw(red, channel);
     const std::string analyze = "selectImage(\"mask\");\n"
                                 "run(\"Analyze Particles...\", \"display clear include\");\n";
     const std::string macro =
@@ -112,18 +112,9 @@ void BM_ImageJAnalyzeParticles(benchmark::State& state)
         "Array.sort(times);\n"
         "print(\"particles=\" + nResults);\n"
         "print(\"median=\" + times[floor(times.length / 2)]);\n";
-    double particles = 0;
-    for (auto _ : state) {
-        const ImageJ::MacroRun run = ImageJ::RunMacro(Home().Path(), macro, 300);
-        const double median = ImageJ::PrintedValue(run.output, "median");
-        particles = ImageJ::PrintedValue(run.output, "particles");
-        if (!run.finished || median < 0) {
-            state.SkipWithError(("ImageJ failed: " + run.output.substr(0, 2000)).c_str());
-            return;
-        }
-        state.SetIterationTime(median / 1000.0);
-    }
-    state.counters["particles"] = particles;
+    std::string output;
+    if (BenchSupport::RunTimedImageJMacro(state, folder, macro, "median", 300, &output))
+        state.counters["particles"] = ImageJ::PrintedValue(output, "particles");
 }
 
 void BM_OpenCvComponentsAndContours(benchmark::State& state)
@@ -154,11 +145,12 @@ BENCHMARK(BM_DoRun)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();
 BENCHMARK(BM_ImageJAnalyzeParticles)
-    ->Name("ParticleAnalysis/Direct")
+    ->Name("ParticleAnalysis/ImageJ")
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
 BENCHMARK(BM_OpenCvComponentsAndContours)
+    ->Name("ParticleAnalysis/OpenCv")
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
@@ -167,7 +159,15 @@ int main(int argc, char** argv)
 {
     Home();
     benchmark::Initialize(&argc, argv);
-    BenchSupport::RatioReporter::RunAndPrint(false);
+    BenchSupport::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.Time("ParticleAnalysis/Ours/repeats:7/real_time");
+    const double imagej = reporter.Time("ParticleAnalysis/ImageJ/iterations:1/manual_time");
+    const double opencv = reporter.Time("ParticleAnalysis/OpenCv/repeats:5");
+    if (ours > 0 && imagej > 0)
+        std::printf("DoRun / ImageJ's Analyze Particles = %.3f\n", ours / imagej);
+    if (ours > 0 && opencv > 0)
+        std::printf("DoRun / OpenCV's components and contours = %.3f\n", ours / opencv);
     benchmark::Shutdown();
     return 0;
 }
