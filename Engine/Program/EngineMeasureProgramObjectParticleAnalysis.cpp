@@ -5,12 +5,12 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessContour.h"
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
+#include "Engine/Measure/FeretSearch.h"
 #include "Engine/Program/EngineProgramBaseGroupNode.h"
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
 
 #include <QPainter>
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -18,15 +18,6 @@
 namespace {
 
 using Particle = CEngineMeasureProgramObjectParticleAnalysis;
-
-// The Feret searches start their maxima at the smallest positive normal
-// double, so that a particle of one pixel has a maximum diameter above 0 and
-// its circularity no division by 0.
-constexpr double kSearchStart = DBL_MIN;
-// The calliper turns from 0 to 89.5 degrees in steps of half a degree; each
-// angle gives the extents along x and y, so 360 directions in all.
-constexpr int kFeretAngles = 180;
-constexpr double kFeretStep = 0.5;
 
 constexpr double kPercent = 100.0;
 
@@ -50,92 +41,6 @@ double ClosedLength(const CKyPoint3DArray& points)
     for (int i = 1; i < n; ++i)
         length += step(points[i - 1], points[i]);
     return length + step(points[n - 1], points[0]);
-}
-
-struct Feret
-{
-    double minimum = 0.0;
-    double maximum = 0.0;
-    double mean = 0.0;
-    double angle = 0.0;
-};
-
-const std::array<std::pair<double, double>, kFeretAngles>& CalliperTurns()
-{
-    static const std::array<std::pair<double, double>, kFeretAngles> turns = [] {
-        std::array<std::pair<double, double>, kFeretAngles> table{};
-        for (int i = 0; i < kFeretAngles; ++i) {
-            const double radians = i * kFeretStep * std::numbers::pi / 180.0;
-            table[static_cast<std::size_t>(i)] = {std::cos(radians), std::sin(radians)};
-        }
-        return table;
-    }();
-    return turns;
-}
-
-// The Feret measures of the hull points of a box of width x height pixels.
-Feret FeretOf(const CKyPoint3DArray& hull, int width, int height)
-{
-    Feret feret;
-    const int n = hull.GetCount();
-    if (n == 0)
-        return feret;
-    // The largest distance: the first pair (j >= i) that exceeds the one
-    // before, compared squared (pixel points are 0 or at least 1 apart).
-    double largest = 0.0;
-    int first = 0;
-    int second = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = i; j < n; ++j) {
-            const double dx = hull[j].x - hull[i].x;
-            const double dy = hull[j].y - hull[i].y;
-            const double squared = dx * dx + dy * dy;
-            if (squared > largest) {
-                largest = squared;
-                first = i;
-                second = j;
-            }
-        }
-    feret.maximum = largest > 0.0 ? std::sqrt(largest) : kSearchStart;
-
-    // The extents of the points about the box centre, turned.
-    const double cx = (width - 1) / 2.0;
-    const double cy = (height - 1) / 2.0;
-    double smallest = DBL_MAX;
-    double sum = 0.0;
-    for (const auto& [cosine, sine] : CalliperTurns()) {
-        double maxX = kSearchStart;
-        double maxY = kSearchStart;
-        double minX = DBL_MAX;
-        double minY = DBL_MAX;
-        for (int i = 0; i < n; ++i) {
-            const double x = hull[i].x - cx;
-            const double y = hull[i].y - cy;
-            const double tx = cosine * x - sine * y;
-            const double ty = sine * x + cosine * y;
-            maxX = std::max(maxX, tx);
-            minX = std::min(minX, tx);
-            maxY = std::max(maxY, ty);
-            minY = std::min(minY, ty);
-        }
-        const double alongX = maxX - minX;
-        const double alongY = maxY - minY;
-        smallest = std::min({smallest, alongX, alongY});
-        sum += alongX + alongY;
-    }
-    feret.minimum = smallest;
-    feret.mean = sum / (2.0 * kFeretAngles);
-
-    // From the left point of the pair to the right one, y counted upwards.
-    const CKyPoint3D* left = &hull[first];
-    const CKyPoint3D* right = &hull[second];
-    if (right->x < left->x)
-        std::swap(left, right);
-    double degrees = std::atan2(left->y - right->y, right->x - left->x) * 180.0 / std::numbers::pi;
-    if (degrees < 0.0)
-        degrees += 180.0;
-    feret.angle = degrees;
-    return feret;
 }
 
 // How often each value of one colour channel occurs among the particle's
@@ -416,14 +321,17 @@ void CEngineMeasureProgramObjectParticleAnalysis::ComputeResults(int holeCount, 
     v[Slot(116)] = std::floor(centre.x + 0.5);
     v[Slot(117)] = std::floor(centre.y + 0.5);
 
+    // The calliper measures of the hull over 360 directions half a degree
+    // apart. Each extent's search starts above 0 as the largest diameter's
+    // does, so a line or a single pixel has the smallest positive width.
     CKyPoint3DArray hull;
     geometry.GetConvexHull(m_points, hull);
-    const Feret feret = FeretOf(hull, width, height);
-    v[Slot(118)] = feret.minimum;
+    const FeretDiameters feret = FeretSearch::Measure(hull);
+    v[Slot(118)] = std::max(feret.minimum, FeretSearch::kNoDiameter);
     v[Slot(119)] = feret.maximum;
     v[Slot(120)] = feret.mean;
     v[Slot(121)] = feret.angle;
-    v[Slot(122)] = feret.minimum / feret.maximum * kPercent;
+    v[Slot(122)] = v[Slot(118)] / feret.maximum * kPercent;
     v[Slot(123)] = 2.0 * std::sqrt(area / std::numbers::pi);
     const double radius = feret.maximum / 2.0;
     v[Slot(124)] = std::min(withHoles / (std::numbers::pi * radius * radius) * kPercent, kPercent);
