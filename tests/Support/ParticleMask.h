@@ -1,12 +1,13 @@
 #pragma once
 // A thresholded particle picture for the particle-analysis tests and
-// benchmarks: discs of random radius at random places (overlapping ones
-// merge), a share of them rings, as 0 and 255 bytes, rows top first; and a
-// colour picture for them to lie in, whose colours vary from place to place.
+// benchmarks: the discs of the made particle picture (overlapping ones
+// merge), a share of the larger ones rings, as 0 and 255 bytes, rows top
+// first; and a colour picture for them to lie in, whose colours vary from
+// place to place.
 
 #include "Engine/Foundation/KyImage.h"
+#include "tests/Support/ParticlePicture.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -15,39 +16,28 @@ namespace ParticleMask {
 
 struct Settings
 {
-    int width = 2448;
-    int height = 2048;
-    int discs = 500;
-    int smallestRadius = 5;
-    int largestRadius = 20;
-    // Discs of at least this radius are rings with this share.
+    ParticlePicture::Settings discs;
+    // Discs of at least this radius are rings with this share; a ring's hole
+    // has a third of its radius.
     int smallestRing = 8;
     double rings = 0.3;
-    unsigned seed = 1;
 };
 
 inline std::vector<uint8_t> Make(const Settings& settings)
 {
-    const int w = settings.width;
-    const int h = settings.height;
-    std::vector<uint8_t> mask(static_cast<std::size_t>(w) * h, 0);
-    std::mt19937 random(settings.seed);
-    std::uniform_int_distribution<int> radiusOf(settings.smallestRadius, settings.largestRadius);
-    std::uniform_int_distribution<int> xOf(0, w - 1);
-    std::uniform_int_distribution<int> yOf(0, h - 1);
+    const ParticlePicture::Settings& discs = settings.discs;
+    std::vector<uint8_t> mask(static_cast<std::size_t>(discs.width) * discs.height, 0);
+    std::mt19937 random(discs.seed);
+    // The rings are drawn apart, so that the discs lie where the picture's do.
+    std::mt19937 ringRandom(discs.seed + 1);
     std::bernoulli_distribution ring(settings.rings);
-    for (int i = 0; i < settings.discs; ++i) {
-        const int r = radiusOf(random);
-        const int cx = xOf(random);
-        const int cy = yOf(random);
-        const int inner = r >= settings.smallestRing && ring(random) ? r / 3 : -1;
-        for (int y = std::max(0, cy - r); y <= std::min(h - 1, cy + r); ++y)
-            for (int x = std::max(0, cx - r); x <= std::min(w - 1, cx + r); ++x) {
-                const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-                if (d <= r * r && d > inner * inner)
-                    mask[static_cast<std::size_t>(y) * w + x] = 255;
-            }
-    }
+    ParticlePicture::ForEachDisc(discs, random, [&](int cx, int cy, int r) {
+        const int hole = r >= settings.smallestRing && ring(ringRandom) ? r / 3 : -1;
+        ParticlePicture::ForEachPixelOf(discs, cx, cy, r, [&](int x, int y, int d) {
+            if (d > hole * hole)
+                mask[static_cast<std::size_t>(y) * discs.width + x] = 255;
+        });
+    });
     return mask;
 }
 

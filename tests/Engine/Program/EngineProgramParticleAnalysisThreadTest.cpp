@@ -25,10 +25,10 @@ struct Picture
     Picture()
     {
         ParticleMask::Settings settings;
-        settings.width = kWidth;
-        settings.height = kHeight;
-        settings.discs = 400;
-        settings.largestRadius = 14;
+        settings.discs.width = kWidth;
+        settings.discs.height = kHeight;
+        settings.discs.discs = 400;
+        settings.discs.largestRadius = 14;
         mask = ParticleMask::Make(settings);
         ParticleMask::MakeColourPicture(source, kWidth, kHeight);
     }
