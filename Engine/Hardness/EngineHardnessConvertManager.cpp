@@ -200,7 +200,11 @@ int CEngineHardnessConvertManager::WriteProperty()
             return 0;
         written.insert(*file);
     }
-    // Tables taken out of the set would come back with the next reading.
+    // Tables taken out of the set would come back with the next reading. An
+    // empty set is no set to keep (it reads back as the built-in one), and
+    // writing it before any reading must not cost the stored tables.
+    if (m_tables.empty())
+        return 1;
     for (const auto& [name, file] : ListTableFiles(*folder)) {
         CEngineHardnessConvertTable stale;
         std::error_code error;

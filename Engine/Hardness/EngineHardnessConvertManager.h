@@ -49,9 +49,10 @@ public:
     // Writes every table to its file, in set order: 1, or 0 at the first
     // table that cannot be written (a name that cannot be a file name, see
     // IsTableFileName, or a failed write), the tables before it written and
-    // the rest not. After a complete write the folder's other files that
-    // read as table archives are removed, so that a table taken out of the set
-    // stays out. 0 while the application-data folder is unknown.
+    // the rest not. After a complete write of a set that is not empty the
+    // folder's other files that read as table archives are removed, so that a
+    // table taken out of the set stays out. 0 while the application-data
+    // folder is unknown.
     int WriteProperty();
     // Replaces the set by the tables of the folder's files, in the order of
     // their names compared without case (as Windows lists them); folders,

@@ -200,6 +200,11 @@ TEST_F(EngineHardnessConvertArchiveTest, RemovedTableStaysRemovedAndOtherFilesSt
     EXPECT_EQ(fresh.GetConvertTable()->size(), 11u);
     for (const std::wstring& name : Names(fresh))
         EXPECT_NE(name, L"DIN");
+
+    // An empty set, as before any reading, removes nothing.
+    CEngineHardnessConvertManager empty;
+    ASSERT_EQ(empty.WriteProperty(), 1);
+    EXPECT_EQ(Files(), files);
 }
 
 TEST_F(EngineHardnessConvertArchiveTest, NamesThatCannotBeFileNamesStopTheWriting)
