@@ -46,8 +46,8 @@ bool InRange(const std::vector<double>& column, double value)
 }
 
 // The rows of one table that a conversion uses: the nearest row of the source
-// column and the row that was nearest before it in the scan (none when the
-// nearest is the first row looked at).
+// column and the row that held the lead before it in the scan (none when the
+// nearest row led from the start).
 struct NearestRows
 {
     std::size_t nearest = 0;
