@@ -110,18 +110,24 @@ void BM_ColourRange_Ours(benchmark::State& state)
     state.counters["selected"] = selected;
 }
 
-void BM_ColourRange_Direct(benchmark::State& state)
+// cv::inRange and the overlay painted through its mask, as DoRange does both.
+void RangeDirect(benchmark::State& state, const cv::Mat& picture, const cv::Scalar& low, const cv::Scalar& high)
 {
     const CEngineProgramParticleAnalysis program;
     const cv::Scalar colour = OverlayColour(program);
     cv::Mat mask;
     cv::Mat overlay(kHeight, kWidth, CV_8UC4);
     for (auto _ : state) {
-        cv::inRange(ColourPicture(), cv::Scalar(90, 0, 100), cv::Scalar(255, 160, 255), mask);
+        cv::inRange(picture, low, high, mask);
         overlay.setTo(cv::Scalar::all(0));
         overlay.setTo(colour, mask);
     }
     state.counters["selected"] = cv::countNonZero(mask);
+}
+
+void BM_ColourRange_Direct(benchmark::State& state)
+{
+    RangeDirect(state, ColourPicture(), cv::Scalar(90, 0, 100), cv::Scalar(255, 160, 255));
 }
 
 void BM_GreyRange_Ours(benchmark::State& state)
@@ -134,15 +140,7 @@ void BM_GreyRange_Ours(benchmark::State& state)
 
 void BM_GreyRange_Direct(benchmark::State& state)
 {
-    const CEngineProgramParticleAnalysis program;
-    const cv::Scalar colour = OverlayColour(program);
-    cv::Mat mask;
-    cv::Mat overlay(kHeight, kWidth, CV_8UC4);
-    for (auto _ : state) {
-        cv::inRange(GreyPicture(), 120, 255, mask);
-        overlay.setTo(cv::Scalar::all(0));
-        overlay.setTo(colour, mask);
-    }
+    RangeDirect(state, GreyPicture(), cv::Scalar(120), cv::Scalar(255));
 }
 
 void BM_Fill_Ours(benchmark::State& state)

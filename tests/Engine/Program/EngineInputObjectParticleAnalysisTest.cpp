@@ -104,30 +104,33 @@ cv::Mat Bands(int width, int height, uint64_t seed)
     return bands;
 }
 
-// The picture's colours as the image gives them (BGR, rows top-down): the
-// oracle's input for every kind of picture.
-cv::Mat ColoursOf(const CKyImage& image)
+// The image's pixels as a picture of the type (rows top-down), each made
+// by value(x, stored row): the oracle's input for every kind of picture.
+template <class Value> cv::Mat PictureOf(const CKyImage& image, int type, Value&& value)
 {
     const int width = static_cast<int>(image.GetWidth());
     const int height = static_cast<int>(image.GetHeight());
-    cv::Mat colours(height, width, CV_8UC3);
+    cv::Mat picture(height, width, type);
     for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const RGBQUAD c = image.GetPixelColor(x, height - 1 - y, 0);
-            colours.at<cv::Vec3b>(y, x) = cv::Vec3b(c.rgbBlue, c.rgbGreen, c.rgbRed);
-        }
-    return colours;
+        for (int x = 0; x < width; ++x)
+            value(picture, x, y, height - 1 - y);
+    return picture;
+}
+
+// BGR as the image gives its colours.
+cv::Mat ColoursOf(const CKyImage& image)
+{
+    return PictureOf(image, CV_8UC3, [&](cv::Mat& picture, int x, int y, int row) {
+        const RGBQUAD c = image.GetPixelColor(x, row, 0);
+        picture.at<cv::Vec3b>(y, x) = cv::Vec3b(c.rgbBlue, c.rgbGreen, c.rgbRed);
+    });
 }
 
 cv::Mat GreysOf(const CKyImage& image)
 {
-    const int width = static_cast<int>(image.GetWidth());
-    const int height = static_cast<int>(image.GetHeight());
-    cv::Mat greys(height, width, CV_8UC1);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            greys.at<uint8_t>(y, x) = image.GetPixelGray(x, height - 1 - y);
-    return greys;
+    return PictureOf(image, CV_8UC1, [&](cv::Mat& picture, int x, int y, int row) {
+        picture.at<uint8_t>(y, x) = image.GetPixelGray(x, row);
+    });
 }
 
 // cv::inRange of one channel; a wrapped range (low above high) is the union
