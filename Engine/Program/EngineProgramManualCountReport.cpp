@@ -7,6 +7,7 @@
 
 #include "Engine/Controls/EngineReportCtrl.h"
 #include "Engine/Report/EngineExcelReport.h"
+#include "Engine/Report/EngineExcelReportControl.h"
 
 #include <algorithm>
 #include <optional>
@@ -14,6 +15,10 @@
 #include <vector>
 
 namespace {
+
+using EngineExcelReport::CellText;
+using EngineExcelReport::Columns;
+using EngineExcelReport::ColumnsOf;
 
 constexpr const wchar_t* kReportPrefix = L"ManualCount";
 constexpr const wchar_t* kSheetName = L"ManualCount";
@@ -29,21 +34,6 @@ constexpr int kTableCColouredColumnId = 0;
 std::wstring TextOf(const wchar_t* text)
 {
     return text ? std::wstring(text) : std::wstring();
-}
-
-// The ids of the control's shown columns in display order.
-std::vector<int> DisplayOrder(const CEngineReportCtrl& report)
-{
-    std::vector<int> ids(static_cast<std::size_t>(std::max(0, report.GetColumnOrderArray(nullptr, 0))));
-    const int written = report.GetColumnOrderArray(ids.data(), static_cast<int>(ids.size()));
-    ids.resize(static_cast<std::size_t>(std::max(0, written)));
-    return ids;
-}
-
-std::wstring CellText(const GridRow& row, int column)
-{
-    const GridItem* item = row.GetItem(column);
-    return item ? item->FormatItem() : std::wstring();
 }
 
 class ManualCountSheet
@@ -64,7 +54,7 @@ public:
     // Rows 0 on; returns the row after the gap below the summary.
     int TableA(const CEngineReportCtrl& entries, const CEngineReportCtrl& summaries)
     {
-        const std::vector<int> order = DisplayOrder(entries);
+        const std::vector<int> order = ColumnsOf(entries, Columns::All);
         SetColumnWidths(static_cast<int>(order.size()));
         Write(0, 0, entries.GetColumnName(kNumberColumnId), m_header);
         int column = 1;
@@ -99,7 +89,7 @@ public:
     // From row r on; returns the row after the gap below it.
     int TableC(const CEngineReportCtrl& table, int r)
     {
-        const std::vector<int> order = DisplayOrder(table);
+        const std::vector<int> order = ColumnsOf(table, Columns::All);
         SetColumnWidths(static_cast<int>(order.size()));
         for (std::size_t column = 0; column < order.size(); ++column)
             Write(r, static_cast<int>(column), table.GetColumnName(order[column]), m_headerC);
