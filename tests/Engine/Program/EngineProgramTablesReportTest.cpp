@@ -98,9 +98,9 @@ void ExpectNumber(const QJsonObject& sheet, const std::string& reference, double
     EXPECT_EQ(cell["value"].toDouble(), number) << reference;
 }
 
-int ColumnPixels(const QJsonObject& sheet, const char* column)
+long ColumnPixels(const QJsonObject& sheet, const char* column)
 {
-    return static_cast<int>(std::lround(sheet["columns"].toObject()[column].toObject()["width"].toDouble() * 7));
+    return KyTest::ColumnPixels(sheet, column[0] - 'A');
 }
 
 struct ImageAt
