@@ -65,17 +65,23 @@ inline QJsonObject CellOf(const QJsonObject& sheet, const char* reference)
     return sheet["cells"].toObject()[reference].toObject();
 }
 
-// The width in pixels of column `column` (from 0), found in whichever range of
-// equal widths holds it; 0 when no width is set.
-inline long ColumnPixels(const QJsonObject& sheet, int column)
+// The column entry (min, max, width) of the range of equal widths that holds
+// column `column` (from 0); empty when no width is set.
+inline QJsonObject ColumnOf(const QJsonObject& sheet, int column)
 {
     const QJsonObject columns = sheet["columns"].toObject();
     for (auto range = columns.begin(); range != columns.end(); ++range) {
         const QJsonObject entry = range.value().toObject();
         if (entry["min"].toInt() <= column + 1 && column + 1 <= entry["max"].toInt())
-            return std::lround(entry["width"].toDouble() * 7);
+            return entry;
     }
-    return 0;
+    return {};
+}
+
+// The width in pixels of column `column` (from 0); 0 when no width is set.
+inline long ColumnPixels(const QJsonObject& sheet, int column)
+{
+    return std::lround(ColumnOf(sheet, column)["width"].toDouble() * 7);
 }
 
 // A PNG file of width x height in one colour, written by Qt.
