@@ -103,7 +103,7 @@ QJsonObject Write(const Report& report, const fs::path& file)
 // 5 pixels of a 7-pixel digit.
 double Width(const QJsonObject& sheet, const char* column)
 {
-    return std::round(sheet["columns"].toObject()[column].toObject()["width"].toDouble() - 5.0 / 7.0);
+    return std::round(KyTest::ColumnOf(sheet, column[0] - 'A')["width"].toDouble() - 5.0 / 7.0);
 }
 
 QJsonObject Image(const QJsonObject& sheet, int index)

@@ -81,10 +81,10 @@ TEST(EngineProgramParticleAnalysisThreadTest, ParticlesMeasuredByTheWorkersEqual
         ASSERT_EQ(alone->Completion(), 1) << i;
         ASSERT_EQ(found.GetResultsCounts(), 39);
         for (int id = 101; id <= 139; ++id)
-            EXPECT_EQ(ParticleTest::Result(found, id), ParticleTest::Result(*alone, id)) << i << " " << id;
+            EXPECT_EQ(MeasureTest::Raw(found, id), MeasureTest::Raw(*alone, id)) << i << " " << id;
         ASSERT_EQ(found.GetPointCount(), alone->GetPointCount());
         EXPECT_EQ(found.GetHoleContours().size(), alone->GetHoleContours().size());
-        EXPECT_GE(ParticleTest::Result(found, 119), 6.0);
+        EXPECT_GE(MeasureTest::Raw(found, 119), 6.0);
         // Label order: raster order of the first pixels, which lie in the
         // top rows of the boxes.
         const CKyRect bound = found.GetBoundRect();
@@ -120,7 +120,7 @@ TEST(EngineProgramParticleAnalysisThreadTest, RunsOfManyProgramsGiveTheSameParti
         for (int i = 0; i < manager.GetObjectsCount(); ++i) {
             CEngineDrawObjectBase* object = nullptr;
             manager.GetObjectW(i, object);
-            areas.push_back(ParticleTest::Result(dynamic_cast<Particle&>(*object), 108));
+            areas.push_back(MeasureTest::Raw(dynamic_cast<Particle&>(*object), 108));
         }
         manager.RemoveAll(1);
         ASSERT_EQ(areas.size() % 2, 0u);

@@ -6,9 +6,9 @@
 
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/Measure/EngineMeasureValueSet.h"
 #include "Engine/Program/EngineMeasureProgramObjectParticleAnalysis.h"
 #include "Engine/Program/EngineProgramParticleAnalysis.h"
+#include "tests/Engine/Measure/MeasureTestSupport.h"
 
 #include <cmath>
 #include <cstdint>
@@ -25,15 +25,6 @@ struct Rgb
     uint8_t green;
     uint8_t blue;
 };
-
-// The raw value of a particle's result; NaN when it holds none.
-inline double Result(const Particle& particle, int id)
-{
-    CEngineMeasureValueSet value;
-    if (!particle.GetResultValue(id, value))
-        return std::nan("");
-    return value.GetDoubleValue(0, nullptr);
-}
 
 class Scene
 {
@@ -93,7 +84,7 @@ public:
         manager.GetObjectW(index, object);
         return *dynamic_cast<Particle*>(object);
     }
-    double Result(int index, int id) { return ParticleTest::Result(At(index), id); }
+    double Result(int index, int id) { return MeasureTest::Raw(At(index), id); }
 
     const int width;
     const int height;
