@@ -423,9 +423,8 @@ void CEngineInputObjectParticleAnalysis::SetProgramParticleAnalysis(void* progra
 void CEngineInputObjectParticleAnalysis::SetRange(int channel, int low, int high, int apply)
 {
     Range* ranges[] = {&m_grey, &m_red, &m_green, &m_blue};
-    if (channel < kGrey || channel > kBlue)
-        return;
-    *ranges[channel] = {low, high};
+    if (channel >= kGrey && channel <= kBlue)
+        *ranges[channel] = {low, high};
     if (apply != 0)
         DoRange(channel);
 }

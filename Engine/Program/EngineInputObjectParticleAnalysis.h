@@ -106,7 +106,8 @@ public:
     int GetShowRange() const { return m_showRange; }
 
     // Channel kGrey, kRed, kGreen or kBlue (others set nothing); a range with
-    // low above high wraps: v >= low or v <= high. apply runs DoRange(channel).
+    // low above high wraps: v >= low or v <= high. apply runs DoRange(channel)
+    // for any channel.
     void SetRange(int channel, int low, int high, int apply);
     void GetRange(int channel, int& low, int& high) const;
     // Builds the selection anew at the picture's size: 0 tests the grey

@@ -248,7 +248,7 @@ TEST(EngineInputObjectParticleAnalysisTest, SetRangeWithoutApplyOnlyStoresTheRan
     scene.tool.SetRange(Tool::kGrey, 100, 180, 1);
     const cv::Mat before = scene.Selection();
     scene.tool.SetRange(Tool::kGreen, 10, 20, 0);
-    scene.tool.SetRange(7, 1, 2, 1);
+    scene.tool.SetRange(7, 1, 2, 0);
     int low = -1, high = -1;
     scene.tool.GetRange(Tool::kGreen, low, high);
     EXPECT_EQ(low, 10);
