@@ -322,22 +322,31 @@ void KeepUnwritten(uint8_t* passes, const uint8_t* selection, uint8_t written, i
 }
 
 // By passes[x] (1 or 0): selection[x] 255 or 0, overlay[x] the colour or 0.
+// The caller fences once after its last row.
 void PaintPasses(const uint8_t* passes, uint8_t* selection, uint32_t* overlay, uint32_t colour, int width)
 {
     int x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i paint = _mm_set1_epi32(static_cast<int>(colour));
+    const bool aligned = reinterpret_cast<uintptr_t>(overlay) % 16 == 0;
     for (; x + 16 <= width; x += 16) {
         const __m128i mask = _mm_sub_epi8(zero, _mm_loadu_si128(reinterpret_cast<const __m128i*>(passes + x)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(selection + x), mask);
         const __m128i low = _mm_unpacklo_epi8(mask, mask);
         const __m128i high = _mm_unpackhi_epi8(mask, mask);
+        const __m128i pixels[] = {
+            _mm_and_si128(paint, _mm_unpacklo_epi16(low, low)), _mm_and_si128(paint, _mm_unpackhi_epi16(low, low)),
+            _mm_and_si128(paint, _mm_unpacklo_epi16(high, high)), _mm_and_si128(paint, _mm_unpackhi_epi16(high, high))};
         auto* out = reinterpret_cast<__m128i*>(overlay + x);
-        _mm_storeu_si128(out, _mm_and_si128(paint, _mm_unpacklo_epi16(low, low)));
-        _mm_storeu_si128(out + 1, _mm_and_si128(paint, _mm_unpackhi_epi16(low, low)));
-        _mm_storeu_si128(out + 2, _mm_and_si128(paint, _mm_unpacklo_epi16(high, high)));
-        _mm_storeu_si128(out + 3, _mm_and_si128(paint, _mm_unpackhi_epi16(high, high)));
+        // The overlay is far larger than the caches: aligned rows go straight to memory.
+        if (aligned) {
+            for (int i = 0; i < 4; ++i)
+                _mm_stream_si128(out + i, pixels[i]);
+        } else {
+            for (int i = 0; i < 4; ++i)
+                _mm_storeu_si128(out + i, pixels[i]);
+        }
     }
 #endif
     for (; x < width; ++x) {
@@ -467,6 +476,9 @@ void CEngineInputObjectParticleAnalysis::DoRange(int colour)
         auto* overlay = reinterpret_cast<uint32_t*>(m_overlay.scanLine(row));
         PaintPasses(passes.data(), selection, overlay, paint, width);
     }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
 }
 
 // --- modes ---------------------------------------------------------------------
