@@ -53,15 +53,19 @@ function(_ky_write_qrc qrc prefix strings pictures)
   file(GENERATE OUTPUT ${qrc} CONTENT "${body}")
 endfunction()
 
-# ky_language_library(<Module> [NAME <file stem>] [BUILTIN <target>])
+# ky_language_library(<Module> [NAME <file stem>] [BUILTIN <target>] [INSTALL_DIR <dir>])
 # Builds Resource/Ko/<stem>.Resource.rcc and Resource/En/<stem>.Resource.rcc beside
 # the binaries from Resource/<Module>/strings.{ko,en}.tsv and the pictures there.
 # Each library holds "strings.tsv" and the pictures at its root. With BUILTIN the
 # Korean table is also compiled into <target> under the resource path /<Module>/Builtin.
+# They install into <dir>/Resource (lib, beside the libraries, unless given).
 function(ky_language_library module)
-  cmake_parse_arguments(ARG "" "NAME;BUILTIN" "" ${ARGN})
+  cmake_parse_arguments(ARG "" "NAME;BUILTIN;INSTALL_DIR" "" ${ARGN})
   if(NOT ARG_NAME)
     set(ARG_NAME ${module})
+  endif()
+  if(NOT ARG_INSTALL_DIR)
+    set(ARG_INSTALL_DIR lib)
   endif()
   set(src ${CMAKE_SOURCE_DIR}/Resource/${module})
   file(GLOB pictures CONFIGURE_DEPENDS
@@ -80,6 +84,7 @@ function(ky_language_library module)
       COMMENT "Language library ${folder}/${ARG_NAME}.Resource.rcc"
       VERBATIM)
     list(APPEND outputs ${out})
+    install(FILES ${out} DESTINATION ${ARG_INSTALL_DIR}/Resource/${folder})
   endforeach()
   if(ARG_BUILTIN)
     set(qrc ${CMAKE_CURRENT_BINARY_DIR}/${ARG_NAME}.builtin.qrc)

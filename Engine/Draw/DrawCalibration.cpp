@@ -1,6 +1,6 @@
 #include "Engine/Draw/DrawCalibration.h"
 
-#include "Engine/Measure/EngineCalibrationManager.h"
+#include "Engine/Calibration/EngineCalibrationManager.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -16,7 +16,7 @@
 // the animation thread with that lock held: an override must not call Run or
 // Stop.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <atomic>

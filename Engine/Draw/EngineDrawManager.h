@@ -13,7 +13,7 @@
 // The host owns the zoom, offset and object managers; this keeps pointers.
 // The virtual operations keep a fixed order, since hosts call them through the table.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyRect.h"

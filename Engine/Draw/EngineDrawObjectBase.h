@@ -8,8 +8,8 @@
 // them through the table. Drawing, culling, hit test, completion and allocation
 // are each kind's own.
 
-#include "Engine/Draw/EngineDisplayProperties.h"
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineDisplayProperties.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 #include "Engine/Foundation/KyRect.h"

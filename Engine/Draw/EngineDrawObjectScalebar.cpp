@@ -1,5 +1,6 @@
 #include "Engine/Draw/EngineDrawObjectScalebar.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineDrawObjectScalebarInputDlg.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Draw/RegistryDouble.h"
@@ -8,7 +9,6 @@
 #include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Foundation/EngineDoubleUtils.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "Platform/Registry/KyRegistry.h"
 #include "Platform/Ui/KyMessageBox.h"
 

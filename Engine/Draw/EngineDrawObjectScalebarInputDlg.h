@@ -6,7 +6,7 @@
 // the member as the opener set it), and stores them there on OK. The opener
 // presets and reads the public members.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QDialog>
 

@@ -4,7 +4,7 @@
 // caller sets m_strText before showing it; OK copies the edited text back,
 // any other way of closing leaves it unchanged.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QDialog>
 

@@ -1,9 +1,9 @@
 #include "Engine/Draw/EngineDrawOverlayObjectAngle.h"
 
-#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/OverlayDrawing.h"
 #include "Engine/Foundation/EngineDoubleUtils.h"
+#include "Engine/Foundation/EngineDrawOverlayProperties.h"
 
 #include <QPainter>
 #include <QPainterPath>

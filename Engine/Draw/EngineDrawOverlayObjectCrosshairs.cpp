@@ -1,8 +1,8 @@
 #include "Engine/Draw/EngineDrawOverlayObjectCrosshairs.h"
 
-#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/OverlayDrawing.h"
+#include "Engine/Foundation/EngineDrawOverlayProperties.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "Engine/Draw/EngineDrawOverlayObjectRectangle.h"
 
-#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/OverlayDrawing.h"
+#include "Engine/Foundation/EngineDrawOverlayProperties.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "Engine/Draw/EngineDrawOverlayObjectScale.h"
 
 #include "Engine/Draw/DrawCalibration.h"
-#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Draw/OverlayDrawing.h"
+#include "Engine/Foundation/EngineDrawOverlayProperties.h"
 #include "Platform/Text/KyText.h"
 
 #include <QPainter>

@@ -11,7 +11,7 @@
 // Those who keep pointers to the objects (an input manager's selection) set a
 // removal hook and are told when objects leave, before any is deleted.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <atomic>
@@ -72,6 +72,7 @@ public:
     // Writes the entities of the complete objects, in list order, to a text
     // DXF drawing of version AC1021 at path (objects without an entity, the
     // plain shapes, add nothing); 0 when the file could not be written.
+    // Defined beside the DXF interface, in Engine/Dxf.
     virtual int DXFExport(const wchar_t* path);
     virtual void SetImgWidth(int width);
     virtual void SetImgHeight(int height);

@@ -4,7 +4,7 @@
 // carried along. The view owns it; the draw manager and the input tools keep a
 // pointer. No lock: the window thread writes it.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 class ENGINE_API CEngineOffsetManager

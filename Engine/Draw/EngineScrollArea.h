@@ -5,7 +5,7 @@
 // shift from the centred place (0 centred), which the bars mirror: bar
 // position = half the range - offset. For the GUI thread.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // shared by the view, its draw manager and its input tools. The view owns it;
 // the others keep a pointer. No lock: the window thread writes it.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 class ENGINE_API CEngineZoomManager
 {

@@ -9,7 +9,7 @@
 // share their rows out over a draw manager's workers, and large targets are
 // written past the cache, since only a later paint reads them again.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QImage>
 

@@ -7,7 +7,7 @@
 // rectangle.
 
 #include "Engine/Draw/FrameConverter.h"
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QImage>
 #include <QRect>

@@ -11,7 +11,7 @@
 // joined by the destructor. A pool whose threads cannot be started runs every
 // job on the calling thread.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // shadow of the opposite colour one pixel to the right (vertical lines) or
 // below (horizontal ones), and labels placed about an anchor point.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 

@@ -4,7 +4,7 @@
 // the shapes drawn as polygons). Nothing is fitted: the edges pass through
 // every point.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 

@@ -6,7 +6,7 @@
 // mouse-over halo, and the gradient handles on the vertices of a selected shape.
 // A shape gives its outline as a path in target coordinates.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 

@@ -4,7 +4,7 @@
 // pick region, the sides of the region, and whether a chain of target points
 // reaches into the view; and the circle fit of the circle and the arc.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 #include "Engine/Foundation/KyRect.h"

@@ -1,6 +1,6 @@
 #include "Engine/Draw/ShapePainting.h"
 
-#include "Engine/Draw/EngineDisplayProperties.h"
+#include "Engine/Foundation/EngineDisplayProperties.h"
 
 #include <QLinearGradient>
 #include <QPainter>

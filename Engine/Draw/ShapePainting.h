@@ -4,7 +4,7 @@
 // forms of shapes being entered) and gradient handles of any radius in the
 // normal or the mouse-over colours.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 
 #include <QFont>

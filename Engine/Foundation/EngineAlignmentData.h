@@ -3,7 +3,7 @@
 // coordinate system, the direction of its x axis in degrees and the pivot
 // about which coordinates are turned, all in image pixels. A plain value.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 class ENGINE_API CEngineAlignmentData

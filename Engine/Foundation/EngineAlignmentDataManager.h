@@ -7,8 +7,8 @@
 // A null key is a key of its own for AddAlignment and RemoveLastAlignment;
 // the other members let it stand for the first view that has records.
 
-#include "Engine/EngineExport.h"
 #include "Engine/Foundation/EngineAlignmentData.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <unordered_map>
 #include <vector>

@@ -1,22 +1,18 @@
 #include "Engine/Foundation/EngineApplicationManager.h"
 
-#include "Engine/Foundation/EngineApplicationSplashDlg.h"
+#include "Engine/Foundation/EngineApplicationSplashState.h"
 #include "Engine/Foundation/EngineMeasureKindGroup.h"
 #include "Engine/Foundation/EngineSettingsArchive.h"
 
 #include "Platform/Folders/KyFolders.h"
-#include "Platform/Sync/KyEvent.h"
 
 #include <QApplication>
-#include <QMetaObject>
-#include <QThread>
 #include <QWidget>
 
 #include <boost/serialization/version.hpp>
 
 #include <sched.h>
 
-#include <chrono>
 #include <initializer_list>
 
 BOOST_CLASS_VERSION(CEngineApplicationManager, 3)
@@ -27,8 +23,6 @@ constexpr const wchar_t* kDisplayKey = L"DisplayProperty";
 constexpr const wchar_t* kInputKey = L"InputProperty";
 constexpr const wchar_t* kOverlayKey = L"OverlayChartProperty";
 constexpr int kProgramSet = 19;
-// How long ShowSplash from a thread other than the GUI thread waits for the first paint.
-constexpr std::chrono::milliseconds kSplashPaintWait{3000};
 
 // The archive key of result-display set 0 to 19.
 std::wstring ResultSetKey(int set)
@@ -94,29 +88,7 @@ Qt::CursorShape CursorShapeOf(int kind)
     }
 }
 
-bool HasWidgetApplication()
-{
-    const QCoreApplication* application = QCoreApplication::instance();
-    return application && application->inherits("QApplication");
-}
-
-bool OnGuiThread()
-{
-    return QThread::currentThread() == QCoreApplication::instance()->thread();
-}
-
 } // namespace
-
-// The record of the splash dialog. The dialog lives on the GUI thread and clears
-// the record under the lock when it ends, so a caller holding the lock only ever
-// reaches a live dialog.
-struct CEngineApplicationManager::Splash
-{
-    std::mutex mutex;
-    CEngineApplicationSplashDlg* dialog = nullptr;
-    bool opening = false;
-    CKyEvent painted{false, false};
-};
 
 CEngineApplicationManager::CEngineApplicationManager() : m_splash(std::make_unique<Splash>()) {}
 
@@ -306,69 +278,6 @@ int CEngineApplicationManager::GetProcessCoresCount() const
 void CEngineApplicationManager::BCGCleanUp()
 {
     m_libraryCursors = {};
-}
-
-void CEngineApplicationManager::ShowSplash(int type, int variant)
-{
-    if (!HasWidgetApplication())
-        return;
-    {
-        std::lock_guard lock(m_splash->mutex);
-        if (m_splash->dialog || m_splash->opening)
-            return;
-        m_splash->opening = true;
-    }
-    m_splash->painted.Reset();
-    Splash* splash = m_splash.get();
-    auto open = [splash, type, variant] {
-        auto* dialog = new CEngineApplicationSplashDlg(type, variant, &splash->painted);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->SetEndedCallback([splash, dialog] {
-            std::lock_guard lock(splash->mutex);
-            if (splash->dialog == dialog)
-                splash->dialog = nullptr;
-        });
-        {
-            std::lock_guard lock(splash->mutex);
-            splash->dialog = dialog;
-            splash->opening = false;
-        }
-        dialog->Open();
-    };
-    if (OnGuiThread()) {
-        open();
-        return;
-    }
-    QMetaObject::invokeMethod(QCoreApplication::instance(), open, Qt::QueuedConnection);
-    m_splash->painted.Wait(kSplashPaintWait);
-}
-
-void CEngineApplicationManager::SetSplashInfoText(const std::wstring& text)
-{
-    std::lock_guard lock(m_splash->mutex);
-    CEngineApplicationSplashDlg* dialog = m_splash->dialog;
-    if (!dialog)
-        return;
-    if (OnGuiThread())
-        dialog->SetInfoText(text);
-    else
-        QMetaObject::invokeMethod(dialog, [dialog, text] { dialog->SetInfoText(text); }, Qt::QueuedConnection);
-}
-
-void CEngineApplicationManager::CloseSplash()
-{
-    std::lock_guard lock(m_splash->mutex);
-    CEngineApplicationSplashDlg* dialog = m_splash->dialog;
-    if (!dialog)
-        return;
-    m_splash->dialog = nullptr;
-    QMetaObject::invokeMethod(dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
-}
-
-bool CEngineApplicationManager::IsSplashShown() const
-{
-    std::lock_guard lock(m_splash->mutex);
-    return m_splash->dialog != nullptr;
 }
 
 CEngineApplicationManager* EngineApplicationManager()

@@ -7,11 +7,11 @@
 // result-display property sets. It also offers a cursor service, the processor
 // count and the splash screen. Reached through EngineApplicationManager().
 
-#include "Engine/Draw/EngineDisplayProperties.h"
-#include "Engine/Draw/EngineDrawOverlayProperties.h"
-#include "Engine/EngineExport.h"
-#include "Engine/Input/EngineInputProperties.h"
-#include "Engine/Measure/EngineMeasureResultProperties.h"
+#include "Engine/Foundation/EngineDisplayProperties.h"
+#include "Engine/Foundation/EngineDrawOverlayProperties.h"
+#include "Engine/Foundation/EngineExport.h"
+#include "Engine/Foundation/EngineInputProperties.h"
+#include "Engine/Foundation/EngineMeasureResultProperties.h"
 
 #include <QCursor>
 
@@ -104,6 +104,7 @@ public:
 
     // The splash screen, shown on the GUI thread and painted before ShowSplash
     // returns (from another thread ShowSplash waits a bounded time for that).
+    // Defined beside the splash dialog, in Engine/Controls.
     void ShowSplash(int type, int variant);
     void SetSplashInfoText(const std::wstring& text);
     void CloseSplash();

@@ -6,7 +6,7 @@
 // The coefficient of x^i·y^j sits at (N − i)(N − i + 1)/2 + (N − i − j).
 // A degree below 1 gives the empty polynomial (degree −1, no coefficients).
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 #include <memory>

@@ -4,7 +4,7 @@
 // except the radian side of the conversions and the spherical coordinates,
 // which travel in a CKyPoint3D as (r, theta, phi) in radians.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 class ENGINE_API CEngineArithmeticCommon

@@ -12,7 +12,7 @@
 // leave their outputs partly written; methods that return several points append
 // them to the caller's array.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 

@@ -5,7 +5,7 @@
 // accumulate. A coefficient, root or intermediate below the zero value (1e-6
 // by default) counts as zero; quantities under a square root use its square.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <vector>
 

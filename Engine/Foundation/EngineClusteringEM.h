@@ -2,7 +2,7 @@
 // CEngineClusteringEM: the same shape as CEngineClusteringKMean, but its
 // DoClustering only sorts the values; it never computes boundaries.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <vector>
 

@@ -4,7 +4,7 @@
 // another in ascending order. k_means is the general routine for points of
 // any dimension.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <vector>
 

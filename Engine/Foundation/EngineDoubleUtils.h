@@ -4,7 +4,7 @@
 // Halves round away from zero; the texts never depend on the process locale.
 // A value that is not finite reads "nan", "inf" or "-inf".
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 // /Engine/Root) and hands out its strings and pictures. Without a library every
 // string is empty. Reached through EngineResourceManager().
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QImage>
 #include <QString>

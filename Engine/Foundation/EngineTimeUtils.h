@@ -3,7 +3,7 @@
 // EndTime the end (again as often as wanted, from the same start); the counts
 // are nanoseconds and the frequency is their number per second.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 // A point that repeats another or lies on an edge between two others (a turn
 // whose cross product is 0) is no corner.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <vector>
 

@@ -10,7 +10,7 @@
 // the raster's state at its first index and then steps as the plain algorithm
 // does.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <cstdint>

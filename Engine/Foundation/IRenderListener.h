@@ -2,7 +2,7 @@
 // IRenderListener: what a translucent child (CTranslucentWnd) tells when its
 // look has changed, so that the window composing it draws it again.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 class CTranslucentWnd;
 

@@ -10,7 +10,7 @@
 // Results follow the Windows convention: int 1 or 0 for success; nothing throws
 // except the constructors' std::bad_alloc.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Platform/Imaging/ImagingTypes.h"
 
 #include <cstdint>

@@ -3,7 +3,7 @@
 // top row) with a third coordinate z (a height, or 0). A plain value: copy it
 // freely. Points compare equal within 1e-8 per coordinate.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <type_traits>
 

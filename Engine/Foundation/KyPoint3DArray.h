@@ -3,7 +3,7 @@
 // the clicked points of a tool, the result of a fit). Elements are values;
 // GetAt and RemoveAt raise std::invalid_argument for an index outside the array.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <cstddef>

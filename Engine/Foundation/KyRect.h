@@ -3,7 +3,7 @@
 // boxes, areas of interest). Constructors take (left, top, right, bottom);
 // nothing keeps left <= right or top <= bottom. Rectangles compare exactly.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <type_traits>

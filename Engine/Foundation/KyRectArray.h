@@ -2,7 +2,7 @@
 // CKyRectArray: a growable list of rectangles. Elements are values; GetAt and
 // RemoveAt raise std::invalid_argument for an index outside the array.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyRect.h"
 
 #include <cstddef>

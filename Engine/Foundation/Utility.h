@@ -10,7 +10,7 @@
 // QImageReader with its allocation limit, so a broken, huge or missing one
 // gives a null picture.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QImage>
 #include <QRegion>

@@ -6,7 +6,7 @@
 // buffers the caller holds, so they take no locks, and the caller waits until
 // every share is done before it touches the buffers again.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 #include <functional>

@@ -14,7 +14,7 @@
 // [i, i + 1) x [j, j + 1), as the search reads pixels and views draw frames,
 // so grey values are interpolated between pixel centres (i + 0.5, j + 0.5).
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <memory>

@@ -24,7 +24,7 @@
 // memory, no buffer or a swap file that cannot be read or written (after a
 // message).
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/ImageProcess/CombineWorkers.h"
 #include "Engine/ImageProcess/EngineImageProcessCombineDFT.h"
 

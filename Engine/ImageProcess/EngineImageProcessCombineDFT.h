@@ -20,7 +20,7 @@
 // worker threads (CombineWorkers) with a result that does not depend on their
 // number.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,7 +8,7 @@
 // Directions are numbered clockwise with y growing downward: 0 up, 1 up-right,
 // 2 right, ... 7 up-left.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 
 class ENGINE_API EngineImageProcessContour

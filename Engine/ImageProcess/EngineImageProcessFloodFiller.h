@@ -4,7 +4,7 @@
 // explicit stack. The buffer is width x height bytes, rows packed without
 // padding; pixel (x, y) is byte x + y * width.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QPoint>
 

@@ -5,7 +5,7 @@
 //
 // Centres are picture points: y counted from the top row of the picture.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 
 #include <vector>

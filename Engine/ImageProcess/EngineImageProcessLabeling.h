@@ -7,7 +7,7 @@
 // The mask is width x height bytes, rows packed without padding; pixel (x, y)
 // is byte x + y * width. The results stay valid until the next labelling.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyRect.h"
 
 #include <QPoint>

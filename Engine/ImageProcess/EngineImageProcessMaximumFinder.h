@@ -9,7 +9,7 @@
 // counts stored rows; every per-pixel array is row-major, index x + y * width.
 // Nothing is caught here: allocation failures leave as std::bad_alloc.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 

@@ -4,7 +4,7 @@
 // heights trimmed to part of the ball's diameter and scaled to the shrunken
 // picture it rolls over.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 // and the background hold packed rows in their buffers: row y of a w-wide array
 // starts at byte y * w of GetBits(0), whatever the image's row padding.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 class CKyImage;
 class CEngineImageProcessRollingBall;

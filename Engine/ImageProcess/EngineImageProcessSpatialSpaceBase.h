@@ -11,7 +11,7 @@
 // GetPixelGray (trunc(x), height - 1 - trunc(y)). Profiles are int arrays of
 // the given length; their divisions truncate toward zero.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 #include "Engine/Foundation/KyRect.h"

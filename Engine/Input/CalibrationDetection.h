@@ -10,7 +10,7 @@
 //   the edge tools' ring search (Hough circles at dp 2 sit on a 2 px grid).
 // - The drawing of the text box at the top left and of the found circles.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 

@@ -18,7 +18,7 @@
 // the searched image, y from its top row. Nothing here keeps state between
 // calls or takes a lock: the tools call it under the input manager's lock.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyDrawTypes.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"

@@ -1,6 +1,6 @@
 #include "Engine/Input/EngineInputCalibrationObjectCircleAutoWithAngle.h"
 
-#include "Engine/Measure/EngineCalibrationManager.h"
+#include "Engine/Calibration/EngineCalibrationManager.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 #include "Engine/Input/EngineInputCalibrationObjectLineHough.h"
 
+#include "Engine/Construct/EngineMeasureCombineObjectDistance.h"
+#include "Engine/Construct/EngineMeasureCombineOption.h"
 #include "Engine/Draw/EngineDrawObjectLine.h"
 #include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
-#include "Engine/Measure/EngineMeasureCombineObjectDistance.h"
-#include "Engine/Measure/EngineMeasureCombineOption.h"
 #include "Engine/Measure/EngineMeasureValueSet.h"
 
 #include <QPainterPath>

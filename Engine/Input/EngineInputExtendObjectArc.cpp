@@ -2,8 +2,8 @@
 
 #include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/Input/EngineInputProperties.h"
 
 #include <QPainterPath>
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "Engine/Input/EngineInputExtendObjectContour.h"
 
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessContour.h"
 #include "Engine/ImageProcess/GreyValues.h"
-#include "Engine/Input/EngineInputProperties.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
 #include "Engine/Input/EngineInputExtendObjectLine.h"
 
 #include "Engine/Draw/ShapePainting.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/Input/EngineInputProperties.h"
 
 namespace {
 

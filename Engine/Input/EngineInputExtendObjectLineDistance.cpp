@@ -1,12 +1,12 @@
 #include "Engine/Input/EngineInputExtendObjectLineDistance.h"
 
+#include "Engine/Construct/EngineMeasureCombineObjectDistance.h"
+#include "Engine/Construct/EngineMeasureCombineOption.h"
 #include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Foundation/EngineClusteringKMean.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/Input/EngineInputProperties.h"
-#include "Engine/Measure/EngineMeasureCombineObjectDistance.h"
-#include "Engine/Measure/EngineMeasureCombineOption.h"
 #include "Engine/Measure/EngineMeasureObjectLine.h"
 
 #include <cmath>

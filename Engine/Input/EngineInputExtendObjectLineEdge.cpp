@@ -1,7 +1,7 @@
 #include "Engine/Input/EngineInputExtendObjectLineEdge.h"
 
 #include "Engine/Draw/ShapePainting.h"
-#include "Engine/Input/EngineInputProperties.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 
 #include <QPainter>
 #include <cmath>

@@ -15,7 +15,7 @@
 // object manager's.
 
 #include "Engine/Draw/EngineObjectManager.h"
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 
 #include <QPoint>

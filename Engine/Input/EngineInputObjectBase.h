@@ -8,7 +8,7 @@
 // the drawable's 46 keep a fixed order, since hosts call them through the table.
 
 #include "Engine/Draw/EngineDrawObjectBase.h"
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 
 #include "Engine/Draw/KyDrawTarget.h"
 #include "Engine/Draw/ShapePainting.h"
-#include "Engine/Input/EngineInputProperties.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Input/InputApplication.h"
 #include "Platform/Ui/KyInputKeys.h"
 

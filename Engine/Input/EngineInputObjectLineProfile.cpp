@@ -1,8 +1,8 @@
 #include "Engine/Input/EngineInputObjectLineProfile.h"
 
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Foundation/GeometryRaster.h"
 #include "Engine/Foundation/KyImage.h"
-#include "Engine/Input/EngineInputProperties.h"
 
 #include <cmath>
 #include <stdexcept>

@@ -1,5 +1,6 @@
 #include "Engine/Input/EngineInputObjectMouse.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Draw/ShapePainting.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
@@ -8,7 +9,6 @@
 #include "Engine/Input/EngineInputManager.h"
 #include "Engine/Input/InputViewGeometry.h"
 #include "Engine/Input/ObjectManagerLock.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "Platform/Ui/KyInputKeys.h"
 
 #include <QPainter>

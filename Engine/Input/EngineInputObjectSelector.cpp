@@ -1,5 +1,6 @@
 #include "Engine/Input/EngineInputObjectSelector.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineDrawObjectScalebar.h"
 #include "Engine/Draw/EngineDrawObjectScalebarInputDlg.h"
 #include "Engine/Draw/EngineDrawObjectTextbox.h"
@@ -8,7 +9,6 @@
 #include "Engine/Input/EngineInputManager.h"
 #include "Engine/Input/InputViewGeometry.h"
 #include "Engine/Input/MeasurementOf.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "Engine/Measure/EngineMeasureResultDisplayBase.h"
 #include "Platform/Ui/KyInputKeys.h"
 #include "Platform/Ui/KyMessageBox.h"

@@ -9,7 +9,7 @@
 // auto-repeat releases or keys that have no code. After each forwarded event
 // the host's cursor takes the kind the tool set.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 class CEngineInputManager;
 class QEvent;

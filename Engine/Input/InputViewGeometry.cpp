@@ -1,8 +1,8 @@
 #include "Engine/Input/InputViewGeometry.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/DrawCalibration.h"
 #include "Engine/Draw/EngineObjectManager.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 
 #include <stdexcept>
 

@@ -3,7 +3,7 @@
 // the constructed-measurement managers know it, and its result label; null
 // for other objects.
 
-#include "Engine/Measure/EngineMeasureCombineManager.h"
+#include "Engine/Construct/EngineMeasureCombineManager.h"
 #include "Engine/Measure/EngineMeasureManager.h"
 #include "Engine/Measure/EngineMeasureObjectBase.h"
 #include "Engine/Measure/EngineMeasureResultDisplayBase.h"

@@ -4,7 +4,7 @@
 // type, from the engine's language library (so they follow the chosen
 // language), and the measurement interface of a draw object.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <string>
 

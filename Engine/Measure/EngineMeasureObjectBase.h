@@ -13,7 +13,7 @@
 // GetMeasureObjectBase of the measurement, combine or align manager.
 // MeasureShape holds the steps that every measurement shape shares.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Measure/EngineMeasureResultDisplayBase.h"
 #include "Engine/Measure/EngineMeasureValueSet.h"

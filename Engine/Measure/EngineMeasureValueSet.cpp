@@ -1,5 +1,6 @@
 #include "Engine/Measure/EngineMeasureValueSet.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Foundation/EngineAlignmentDataManager.h"
@@ -7,8 +8,6 @@
 #include "Engine/Foundation/EngineArithmeticCommon.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Foundation/EngineDoubleUtils.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
-#include "Engine/Measure/EngineMeasureCombineManager.h"
 #include "Engine/Measure/EngineMeasureManager.h"
 #include "Engine/Measure/EngineMeasureObjectBase.h"
 #include "Engine/Measure/EngineMeasureTypes.h"
@@ -65,12 +64,12 @@ CEngineObjectManager* ManagerOf(const CEngineDrawObjectBase* owner)
     return owner ? static_cast<CEngineObjectManager*>(owner->GetParentManager()) : nullptr;
 }
 
-// The measurement interface of the owner, looked up by its type.
+// The measurement interface of the owner. Every kind that has one (shapes,
+// programs, constructed measurements, alignments) keeps it as a base, which the
+// managers' GetMeasureObjectBase reach the same way.
 CEngineMeasureObjectBase* MeasureOf(CEngineDrawObjectBase* owner)
 {
-    if (CEngineMeasureObjectBase* measure = CEngineMeasureManager::GetMeasureObjectBase(owner))
-        return measure;
-    return CEngineMeasureCombineManager::GetMeasureObjectBase(owner);
+    return dynamic_cast<CEngineMeasureObjectBase*>(owner);
 }
 
 // The raw value of another result of the owner; 0 when it holds none.

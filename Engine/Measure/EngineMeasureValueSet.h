@@ -8,7 +8,7 @@
 // its text; the stored value is never converted in place. A plain value,
 // copied into and out of the owner's result list.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <string>
 

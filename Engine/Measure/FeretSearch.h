@@ -18,7 +18,7 @@
 // direct form (every pair, every orientation over every point) and gives the
 // same values, ties included.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 
 struct FeretDiameters

@@ -4,7 +4,7 @@
 // circle of more): centre X and Y, radius, diameter, the circle's area, and
 // position.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 class CEngineDrawObjectBase;
 class CEngineMeasureObjectBase;

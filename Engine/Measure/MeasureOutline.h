@@ -4,7 +4,7 @@
 // centroid, with fall-backs for vertices that enclose no area (on one line or
 // on one spot), where the centroid of the enclosed area does not exist.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 

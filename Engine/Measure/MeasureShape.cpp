@@ -1,11 +1,11 @@
 #include "Engine/Measure/MeasureShape.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Draw/ShapeDrawing.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
-#include "Engine/Measure/EngineMeasureResultProperties.h"
+#include "Engine/Foundation/EngineMeasureResultProperties.h"
 #include "Engine/Measure/EngineMeasureTypes.h"
 
 #include <cmath>

@@ -18,7 +18,7 @@
 // Results are stored in image terms: lengths in pixels, Z in micrometres,
 // angles in degrees counter-clockwise with y up; Y negated in a live-video view.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyPoint3D.h"
 #include "Engine/Foundation/KyPoint3DArray.h"
 #include "Engine/Foundation/KyRect.h"

@@ -4,7 +4,7 @@
 // of the target, left-aligned, measured with their trailing blanks, so that a
 // value text ending in a blank keeps its room. Sizes are in target pixels.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <QColor>
 #include <QFont>

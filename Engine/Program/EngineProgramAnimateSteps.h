@@ -6,7 +6,7 @@
 // without an entry has step 0. The map has its own lock, since drawing may run
 // on another thread than the host's timer.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <map>
 #include <mutex>

@@ -16,8 +16,8 @@
 // through the string wrapper), Color (unsigned), Lower, Upper (doubles). A list
 // of nodes is stored through KyArchive::SerializeArray (element version 1).
 
-#include "Engine/EngineExport.h"
 #include "Engine/Foundation/Archive/KyArchiveWrappers.h"
+#include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/EngineSettingsArchive.h"
 #include "Engine/Program/EngineProgramBaseGroupNode.h"
 

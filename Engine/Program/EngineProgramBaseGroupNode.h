@@ -5,7 +5,7 @@
 // the UID, since it is the same group. Its stored form is in
 // Engine/Program/EngineProgramArchive.h.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <cstdint>
 #include <string>

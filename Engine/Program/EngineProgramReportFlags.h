@@ -4,7 +4,7 @@
 // the key path the host passes, as in CEngineProgramReportOptions, except that
 // SetReportAutoSave writes the flag only (no chooser, no folder).
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <string>
 

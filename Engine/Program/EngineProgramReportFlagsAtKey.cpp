@@ -1,6 +1,6 @@
 #include "Engine/Program/EngineProgramReportFlagsAtKey.h"
 
-#include "Engine/Program/EngineProgramReportOptions.h"
+#include "Engine/Report/EngineProgramReportOptions.h"
 
 using namespace EngineProgramReportValue;
 

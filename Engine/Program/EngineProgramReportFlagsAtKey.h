@@ -4,7 +4,7 @@
 // Image", "Include Graph" and "AutoSave" as in CEngineProgramReportFlags, whose
 // SetReportAutoSave writes the flag only. Copies keep the key.
 
-#include "Engine/EngineExport.h"
+#include "Engine/Foundation/EngineExport.h"
 
 #include <string>
 

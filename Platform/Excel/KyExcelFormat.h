@@ -27,7 +27,8 @@ KYEXCEL_API std::optional<uint32_t> PaletteColor(int index);
 
 struct CellFormat
 {
-    bool centred = false; // horizontally and vertically
+    bool centred = false;           // horizontally and vertically
+    bool verticallyCentred = false; // vertically only
     BorderStyle left = BorderStyle::None;
     BorderStyle right = BorderStyle::None;
     BorderStyle top = BorderStyle::None;

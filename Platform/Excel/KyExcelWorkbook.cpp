@@ -42,10 +42,10 @@ uint8_t BorderOf(BorderStyle style)
 
 void Describe(lxw_format* format, const CellFormat& description)
 {
-    if (description.centred) {
+    if (description.centred)
         format_set_align(format, LXW_ALIGN_CENTER);
+    if (description.centred || description.verticallyCentred)
         format_set_align(format, LXW_ALIGN_VERTICAL_CENTER);
-    }
     const struct
     {
         BorderStyle style;

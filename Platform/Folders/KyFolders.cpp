@@ -3,9 +3,17 @@
 #include "Platform/Text/KyText.h"
 
 #include <QStandardPaths>
-#include <cwctype>
 #include <QString>
+
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cwctype>
+#include <fstream>
 #include <system_error>
 
 namespace KyFolders {
@@ -24,6 +32,20 @@ std::filesystem::path Executable()
     std::error_code error;
     std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
     return error ? std::filesystem::path() : path;
+}
+
+bool WriteAll(int descriptor, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return true;
 }
 
 std::wstring MakerFolderName(const std::wstring& maker)
@@ -122,6 +144,40 @@ std::wstring Join(const std::wstring& folder, const std::wstring& name)
         folderEnd == std::wstring::npos ? std::wstring() : folder.substr(0, folderEnd + 1);
     const std::wstring tail = nameStart == std::wstring::npos ? std::wstring() : name.substr(nameStart);
     return head + L'/' + tail;
+}
+
+bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes)
+{
+    if (file.empty() || !file.has_filename())
+        return false;
+    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
+    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
+    written = (::close(descriptor) == 0) && written;
+    if (written && ::rename(temporary.c_str(), file.c_str()) == 0)
+        return true;
+    ::unlink(temporary.c_str());
+    return false;
+}
+
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error))
+        return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(file, error);
+    if (error || size > maxBytes)
+        return std::nullopt;
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (stream.gcount() != static_cast<std::streamsize>(bytes.size()))
+        return std::nullopt;
+    return bytes;
 }
 
 } // namespace KyFolders

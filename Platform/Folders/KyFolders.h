@@ -3,8 +3,11 @@
 
 #include "Platform/KyPlatformExport.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace KyFolders {
 
@@ -36,5 +39,13 @@ KYPLATFORM_API std::wstring LibraryDataFolder(const std::wstring& maker, const s
 
 // Joins two path parts with one '/'.
 KYPLATFORM_API std::wstring Join(const std::wstring& folder, const std::wstring& name);
+
+// Replaces the file with the bytes through a temporary file in the same folder
+// (".<name>.XXXXXX"), which takes its place only once written and synced; false,
+// with the old file untouched, when anything fails.
+KYPLATFORM_API bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes);
+// The whole regular file; no value when it is missing, unreadable or larger
+// than maxBytes.
+KYPLATFORM_API std::optional<std::string> ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes);
 
 } // namespace KyFolders

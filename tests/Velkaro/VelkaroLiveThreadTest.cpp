@@ -4,8 +4,8 @@
 
 #include "tests/Velkaro/ViewerTestSupport.h"
 
-#include "Engine/Draw/EngineDrawOverlayProperties.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
+#include "Engine/Foundation/EngineDrawOverlayProperties.h"
 #include "Platform/Ui/KyWindowMessage.h"
 
 #include <QWheelEvent>

@@ -2,13 +2,6 @@
 
 #include "Platform/Folders/KyFolders.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <system_error>
 
 namespace KyArchive {
@@ -17,20 +10,6 @@ namespace {
 bool IsSeparator(wchar_t c)
 {
     return c == L'\\' || c == L'/';
-}
-
-bool WriteAll(int descriptor, std::string_view bytes)
-{
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
 }
 
 } // namespace
@@ -96,36 +75,12 @@ std::wstring FromFileBytes(std::string bytes, const Format& format)
 
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes)
 {
-    if (file.empty() || !file.has_filename())
-        return false;
-    std::string temporary = (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-    const int descriptor = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    bool written = WriteAll(descriptor, bytes) && ::fsync(descriptor) == 0;
-    written = (::close(descriptor) == 0) && written;
-    if (written && ::rename(temporary.c_str(), file.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
+    return KyFolders::ReplaceFile(file, bytes);
 }
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& file)
 {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error))
-        return std::nullopt;
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kLargestFile)
-        return std::nullopt;
-    std::ifstream stream(file, std::ios::binary);
-    if (!stream)
-        return std::nullopt;
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (stream.gcount() != static_cast<std::streamsize>(bytes.size()))
-        return std::nullopt;
-    return bytes;
+    return KyFolders::ReadWholeFile(file, kLargestFile);
 }
 
 } // namespace KyArchive

@@ -1,6 +1,6 @@
 #include "Platform/CameraSdk/BaslerUSB/BaslerFeaturePersistence.h"
 
-#include "Engine/Foundation/Archive/KyArchiveFile.h"
+#include "Platform/Folders/KyFolders.h"
 #include "Platform/Text/KyText.h"
 
 #include <algorithm>
@@ -408,7 +408,7 @@ void CFeaturePersistence::Save(const std::filesystem::path& file, INodeMap& node
     }
     if (text.size() > kLargestFile)
         throw SdkError(ErrorKind::Runtime, "the feature set is too large for a feature file");
-    if (!KyArchive::ReplaceFile(file, text))
+    if (!KyFolders::ReplaceFile(file, text))
         throw SdkError(ErrorKind::Runtime, "the feature file cannot be written");
 }
 
@@ -420,7 +420,7 @@ void CFeaturePersistence::Load(const std::filesystem::path& file, INodeMap& node
     const auto size = std::filesystem::file_size(file, error);
     if (error || size > kLargestFile)
         throw SdkError(ErrorKind::InvalidArgument, "the feature file is too large");
-    const std::optional<std::string> bytes = KyArchive::ReadWholeFile(file);
+    const std::optional<std::string> bytes = KyFolders::ReadWholeFile(file, kLargestFile);
     if (!bytes || bytes->size() > kLargestFile)
         throw SdkError(ErrorKind::Runtime, "the feature file cannot be read");
     const std::vector<Entry> entries = ParseFile(*bytes, nodeMap);

@@ -4,9 +4,9 @@
 // 8-connectivity into a mask, then findContours (external, no
 // approximation) on that mask. Both report the boundary's point count.
 #include "Engine/Foundation/EngineApplicationManager.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/Input/EngineInputExtendObjectContour.h"
-#include "Engine/Input/EngineInputProperties.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>

@@ -2,13 +2,13 @@
 // Helpers of the rendering tests: frames in memory, a view with its managers,
 // a drawable that records how it was drawn, and colour comparisons.
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineDrawManager.h"
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Draw/EngineOffsetManager.h"
 #include "Engine/Draw/EngineZoomManager.h"
 #include "Engine/Draw/FrameConverter.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "tests/Support/VirtualSlots.h"
 
 #include <QColor>

@@ -2,9 +2,9 @@
 #include "tests/Engine/Draw/ShapeTestSupport.h"
 #include "tests/Support/TestSupport.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineDrawObjectScalebar.h"
 #include "Engine/Draw/EngineDrawObjectScalebarInputDlg.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "Platform/Registry/KyRegistry.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "Engine/Foundation/Utility.h"
 #include "Engine/Foundation/KyImage.h"
-#include "tests/Engine/Foundation/TranslucentTestSupport.h"
+#include "tests/Engine/Controls/TranslucentTestSupport.h"
 #include "tests/Support/TestSupport.h"
 
 #include <QFile>

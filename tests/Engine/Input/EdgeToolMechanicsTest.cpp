@@ -4,13 +4,13 @@
 
 #include "Engine/Input/EdgeToolMechanics.h"
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
 #include "Engine/Foundation/GeometryRaster.h"
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/Input/EngineInputExtendObjectLine.h"
 #include "Engine/Input/EngineInputManager.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 
 #include <algorithm>

@@ -4,10 +4,10 @@
 // callback codes recorded (also in live video with a turned camera), and a
 // tool drawn alone.
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Input/EngineInputObjectBase.h"
-#include "Engine/Input/EngineInputProperties.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Input/InputTestSupport.h"
 

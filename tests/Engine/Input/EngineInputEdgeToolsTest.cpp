@@ -3,15 +3,15 @@
 // that give nothing, bands and rings reaching far beyond the picture, and live
 // video.
 
+#include "Engine/Calibration/EngineCalibrationManager.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
 #include "Engine/Foundation/EngineArithmeticGeometry.h"
+#include "Engine/Foundation/EngineInputProperties.h"
 #include "Engine/Input/EdgeToolMechanics.h"
 #include "Engine/Input/EngineInputExtendObjectArc.h"
 #include "Engine/Input/EngineInputExtendObjectCircle.h"
 #include "Engine/Input/EngineInputExtendObjectLine.h"
 #include "Engine/Input/EngineInputExtendObjectLineEdge.h"
-#include "Engine/Input/EngineInputProperties.h"
-#include "Engine/Measure/EngineCalibrationManager.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/ImageProcess/EdgePictures.h"
 #include "tests/Engine/Input/EdgeToolTestSupport.h"

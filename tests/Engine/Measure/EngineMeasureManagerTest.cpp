@@ -1,9 +1,9 @@
 #include "Engine/Measure/EngineMeasureManager.h"
 
+#include "Engine/Construct/EngineMeasureAlignManager.h"
+#include "Engine/Construct/EngineMeasureCombineManager.h"
 #include "Engine/Draw/EngineDrawObjectPoint.h"
 #include "Engine/Foundation/EngineResourceManager.h"
-#include "Engine/Measure/EngineMeasureAlignManager.h"
-#include "Engine/Measure/EngineMeasureCombineManager.h"
 #include "Engine/Measure/EngineMeasureObjectBase.h"
 #include "tests/Engine/Measure/MeasureTestSupport.h"
 

@@ -7,8 +7,8 @@
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/Foundation/EngineAlignmentDataManager.h"
 #include "Engine/Foundation/EngineApplicationManager.h"
+#include "Engine/Foundation/EngineMeasureResultProperties.h"
 #include "Engine/Measure/EngineMeasureObjectBase.h"
-#include "Engine/Measure/EngineMeasureResultProperties.h"
 
 #include <QColor>
 #include <QImage>

@@ -9,7 +9,7 @@
 #include "Engine/Program/EngineProgramBaseGroupNode.h"
 #include "Engine/Program/EngineProgramReportFlags.h"
 #include "Engine/Program/EngineProgramReportFlagsAtKey.h"
-#include "Engine/Program/EngineProgramReportOptions.h"
+#include "Engine/Report/EngineProgramReportOptions.h"
 
 #include <boost/serialization/version.hpp>
 

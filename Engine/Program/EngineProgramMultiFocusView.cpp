@@ -1,7 +1,0 @@
-#include "Engine/Program/EngineProgramMultiFocusView.h"
-
-CEngineProgramMultiFocusView::CEngineProgramMultiFocusView(QWidget* parent) : CompositionView(parent)
-{
-}
-
-CEngineProgramMultiFocusView::~CEngineProgramMultiFocusView() = default;
