@@ -103,7 +103,7 @@ namespace {
 
 // Lines 2 px wide with the normal at the angle (degrees), through the points
 // at the offsets (along the normal) from (x0, y0). The normal is worked out
-// once: the picture asks for every one of its 256 samples a pixel.
+// once, as for the graduations.
 struct LineSet
 {
     LineSet(double x0, double y0, double degrees, std::vector<double> offsets)
