@@ -39,9 +39,10 @@ void InstallTerminationSignals()
 
 int main(int argc, char** argv)
 {
+    // First, so that a signal during the start-up waits in the pipe.
+    InstallTerminationSignals();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velkaro"));
-    InstallTerminationSignals();
 
     CVelkaroApp app;
     app.Initialize();

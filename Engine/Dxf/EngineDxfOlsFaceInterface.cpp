@@ -1,25 +1,10 @@
 #include "Engine/Dxf/EngineDxfOlsFaceInterface.h"
 
+#include "Engine/Dxf/EngineDxfInterface.h"
 #include "Engine/Dxf/EngineDxfOlsFaceInterfaceReal.h"
-#include "Platform/Text/KyText.h"
-
-namespace {
-
-// The 8-bit file name; empty (so that nothing can be written) for a path that
-// is no valid text.
-std::string FileNameOf(const std::wstring& path)
-{
-    try {
-        return KyText::ToUtf8(path);
-    } catch (const std::exception&) {
-        return {};
-    }
-}
-
-} // namespace
 
 CEngineDxfOlsFaceInterface::CEngineDxfOlsFaceInterface(const std::wstring& path)
-    : m_pReal(std::make_unique<CEngineDxfOlsFaceInterfaceReal>(FileNameOf(path)))
+    : m_pReal(std::make_unique<CEngineDxfOlsFaceInterfaceReal>(CEngineDxfInterface::FileName(path)))
 {
 }
 

@@ -6,7 +6,6 @@
 #include "Engine/Draw/EngineDrawObjectBase.h"
 #include "Engine/Dxf/EngineDxfInterface.h"
 #include "Platform/Dxf/KyDxfWriter.h"
-#include "Platform/Text/KyText.h"
 
 #include <memory>
 #include <string>
@@ -16,12 +15,9 @@ int CEngineObjectManager::DXFExport(const wchar_t* path)
 {
     if (path == nullptr)
         return 0;
-    std::string file;
-    try {
-        file = KyText::ToUtf8(path);
-    } catch (const std::exception&) {
+    const std::string file = CEngineDxfInterface::FileName(path);
+    if (file.empty())
         return 0;
-    }
     // A complete object's DXFExport hands over a new CKyDxfEntity (or null);
     // the export owns it. The entities are copies, so the file is written
     // after the lock is released.

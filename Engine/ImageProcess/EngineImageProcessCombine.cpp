@@ -199,6 +199,15 @@ void CEngineImageProcessCombine::RunRows(int64_t width, int64_t height, const Co
 
 int CEngineImageProcessCombine::PrepareImageBuffer(std::vector<CKyImage*>& frames)
 {
+    return PrepareFrames(frames, false);
+}
+
+// On demand, a frame slot is loaded from its picture when it is first held
+// and may give its memory up again while it is unchanged (DropFrame); the
+// three filled work slots are filled when first held. Either way every slot
+// reads the same words.
+int CEngineImageProcessCombine::PrepareFrames(std::vector<CKyImage*>& frames, bool onDemand)
+{
     if (frames.empty())
         return -1;
     if (frames.size() > static_cast<size_t>(kMaxFrames))
@@ -216,47 +225,143 @@ int CEngineImageProcessCombine::PrepareImageBuffer(std::vector<CKyImage*>& frame
         FreeMemory();
     m_width = static_cast<int>(width);
     m_height = static_cast<int>(height);
-    if (!InitializeMemory())
+    if (!InitializeStore(onDemand))
         return -4;
     for (size_t i = 0; i < frames.size(); ++i) {
         const int slot = m_frameCount;
         m_slots[slot].name = KyText::FormatW(L"Image-%d", static_cast<int>(i + 1));
-        CombineSlotHold hold(*this, slot, CombineSlotHold::Write);
-        if (!hold) {
-            FreeMemory();
-            return -4;
+        if (onDemand) {
+            m_sources[slot] = frames[i];
+        } else {
+            CombineSlotHold hold(*this, slot, CombineSlotHold::Write);
+            if (!hold) {
+                FreeMemory();
+                return -4;
+            }
+            LoadFrame(*frames[i], hold.Words());
         }
         m_frameList.push_back(slot);
         ++m_frameCount;
-        LoadFrame(*frames[i], hold.Words());
     }
     m_activeFrame = m_frameCount - 1;
     return 1;
 }
 
+int CEngineImageProcessCombine::CombineOnDemand(std::vector<CKyImage*>& frames, CKyImage* output,
+                                                const std::function<int()>& combine)
+{
+    if (const int r = PrepareFrames(frames, true); r != 1)
+        return r;
+    int result = 0;
+    int kept = 0;
+    try {
+        m_lean = true;
+        result = combine();
+        m_lean = false;
+        m_dft.Reset(m_nW, m_nH);
+        // What is left of the work; the result, the depth map and the filter
+        // state (mask and stored spectra) stay. The colour arrays hold no
+        // spectrum then, and every step fills them before it reads them.
+        for (int slot = kSlotFirstPyramid; slot < kSlots; ++slot)
+            DiscardBuffer(slot);
+        if (!m_dft.m_colourSpectra && !m_dft.m_singleSpectrum)
+            for (int slot = kSlotDftRed; slot <= kSlotDftBlue; ++slot)
+                DiscardBuffer(slot);
+        kept = KeepFrames();
+    } catch (...) {
+        // No frame may go on pointing at the caller's pictures.
+        m_lean = false;
+        FreeMemory();
+        throw;
+    }
+    if (result == 1)
+        result = kept == 1 ? WriteOutputPicture(output) : kept;
+    return result;
+}
+
+void CEngineImageProcessCombine::DropFrame(int slot)
+{
+    if (slot < 0 || slot >= kSlots || !m_sources[slot])
+        return;
+    const CEngineImageProcessCombineSLOT& s = m_slots[slot];
+    if (s.memory && s.locks == 0 && !s.changed)
+        ReturnBlock(slot);
+}
+
+// Frames still taken from their pictures are loaded now and stay as any
+// other slot, swapped out when evicted: the pictures belong to the caller.
+int CEngineImageProcessCombine::KeepFrames()
+{
+    int result = 1;
+    for (int slot = 0; slot < kMaxFrames; ++slot) {
+        if (!m_sources[slot])
+            continue;
+        if (!m_slots[slot].memory) {
+            if (!GetBuffer(slot))
+                result = -4;
+            else
+                FreeBuffer(slot);
+        }
+        m_sources[slot] = nullptr;
+        if (m_slots[slot].memory)
+            m_slots[slot].changed = 1;
+    }
+    return result;
+}
+
+void CEngineImageProcessCombine::DiscardBuffer(int slot)
+{
+    if (slot < 0 || slot >= kSlots || m_slots[slot].locks != 0)
+        return;
+    ReturnBlock(slot);
+    CEngineImageProcessCombineSLOT& s = m_slots[slot];
+    s.onFile = 0;
+    s.changed = 0;
+    s.age = InitialAge(slot);
+    m_sources[slot] = nullptr;
+    m_fills[slot].reset();
+}
+
+// Gives the slot's block up and its pages back to the system; the block
+// reads as zeros when it is mapped again.
+void CEngineImageProcessCombine::ReturnBlock(int slot)
+{
+    CEngineImageProcessCombineSLOT& s = m_slots[slot];
+    if (s.block >= 0 && m_blocks[s.block].owner == slot && m_blocks[s.block].address) {
+        CEngineImageProcessCombineBLOCK& block = m_blocks[s.block];
+        if (madvise(block.address, static_cast<size_t>(m_slotSize), MADV_DONTNEED) == 0)
+            block.zeroed = 1;
+    }
+    ReleaseBlock(slot);
+}
+
 // Every pixel into the frame slot's work area; the rest of the slot is 0, as
-// NewBuffer hands it out.
+// NewBuffer hands it out. The rows of a 24-bit picture are read by the
+// workers, any other picture on this thread.
 void CEngineImageProcessCombine::LoadFrame(CKyImage& picture, uint32_t* words) const
 {
-    const bool direct = picture.GetBpp() == 24;
-    for (int y = 0; y < m_height; ++y) {
-        uint32_t* line = words + int64_t(y + m_offset) * m_nW + m_offset;
-        const uint8_t* bits = direct ? picture.GetBits(static_cast<uint32_t>(y)) : nullptr;
-        for (int x = 0; x < m_width; ++x) {
-            uint32_t blue, green, red;
-            if (bits) {
-                blue = bits[3 * x];
-                green = bits[3 * x + 1];
-                red = bits[3 * x + 2];
-            } else {
+    const auto line = [this, words](int y) { return words + int64_t(y + m_offset) * m_nW + m_offset; };
+    if (picture.GetBpp() != 24) {
+        for (int y = 0; y < m_height; ++y)
+            for (int x = 0; x < m_width; ++x) {
                 const RGBQUAD c = picture.GetPixelColor(x, y);
-                blue = c.rgbBlue;
-                green = c.rgbGreen;
-                red = c.rgbRed;
+                line(y)[x] = uint32_t(c.rgbBlue) | uint32_t(c.rgbGreen) << 8 | uint32_t(c.rgbRed) << 16 | kRealPixelFlag;
             }
-            line[x] = blue | green << 8 | red << 16 | kRealPixelFlag;
-        }
+        return;
     }
+    std::vector<const uint8_t*> rows(static_cast<size_t>(m_height));
+    for (int y = 0; y < m_height; ++y)
+        rows[y] = picture.GetBits(static_cast<uint32_t>(y));
+    const int width = m_width;
+    RunSplit(m_nW, m_height, [&](int start, int step) {
+        for (int y = start; y < m_height; y += step) {
+            const uint8_t* bits = rows[y];
+            uint32_t* to = line(y);
+            for (int x = 0; x < width; ++x)
+                to[x] = uint32_t(bits[3 * x]) | uint32_t(bits[3 * x + 1]) << 8 | uint32_t(bits[3 * x + 2]) << 16 |
+                        kRealPixelFlag;
+        }
+    });
 }
 
 int CEngineImageProcessCombine::WriteOutputPicture(CKyImage* output)
@@ -285,6 +390,11 @@ int CEngineImageProcessCombine::WriteOutputPicture(CKyImage* output)
 }
 
 int CEngineImageProcessCombine::InitializeMemory()
+{
+    return InitializeStore(false);
+}
+
+int CEngineImageProcessCombine::InitializeStore(bool fillOnDemand)
 {
     // Called again on a loaded store: its blocks and files go first.
     if (m_blockCount != 0 || m_pack) {
@@ -343,6 +453,10 @@ int CEngineImageProcessCombine::InitializeMemory()
     const std::pair<int, uint32_t> fills[] = {
         {kSlotDepth, kNoDepthYet}, {kSlotPicture, m_emptyPixel}, {kSlotOut, kEmptyPixel}};
     for (const auto& [slot, value] : fills) {
+        if (fillOnDemand) {
+            m_fills[slot] = value;
+            continue;
+        }
         CombineSlotHold hold(*this, slot, CombineSlotHold::Write);
         if (!hold) {
             FreeMemory();
@@ -374,6 +488,9 @@ void CEngineImageProcessCombine::FreeMemory()
         s.hidden = 0;
         s.age = InitialAge(slot);
     }
+    m_sources.fill(nullptr);
+    for (auto& fill : m_fills)
+        fill.reset();
     if (m_dft.m_plansPresent)
         m_dft.Destroy();
     m_slotSize = 0;
@@ -405,8 +522,23 @@ void* CEngineImageProcessCombine::GetBuffer(int slot)
     CEngineImageProcessCombineSLOT& s = m_slots[slot];
     // A swap file that cannot be read ends here: a new empty buffer in its
     // place would lose the slot's content without a word.
-    if (!s.memory && !(s.onFile ? GetBufferFile(slot) : NewBuffer(slot)))
-        return nullptr;
+    if (!s.memory) {
+        if (s.onFile) {
+            if (!GetBufferFile(slot))
+                return nullptr;
+        } else {
+            if (!NewBuffer(slot))
+                return nullptr;
+            if (CKyImage* source = m_sources[slot]) {
+                // Its picture holds it: it may go again without a swap file.
+                LoadFrame(*source, static_cast<uint32_t*>(s.memory));
+            } else if (m_fills[slot]) {
+                std::fill_n(static_cast<uint32_t*>(s.memory), int64_t(m_nW) * m_nH, *m_fills[slot]);
+                m_fills[slot].reset();
+                s.changed = 1;
+            }
+        }
+    }
     ++s.locks;
     s.age = IsFrameSlot(slot) ? kWorkAgeUnused : 0u;
     return s.memory;
@@ -423,6 +555,7 @@ void CEngineImageProcessCombine::UpdateBuffer(int slot)
     if (slot < 0 || slot >= kSlots)
         return;
     m_slots[slot].changed = 1;
+    m_sources[slot] = nullptr;
     ReleaseLock(slot);
 }
 
@@ -676,6 +809,8 @@ void CEngineImageProcessCombine::ResetBuffer(int slot)
     s.onFile = 0;
     s.changed = 0;
     s.age = InitialAge(slot);
+    m_sources[slot] = nullptr;
+    m_fills[slot].reset();
 }
 
 void CEngineImageProcessCombine::refresh_used_list()

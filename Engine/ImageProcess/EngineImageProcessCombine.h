@@ -30,7 +30,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,14 @@ public:
     int WriteOutputPicture(CKyImage* output);
     int InitializeMemory();
     void FreeMemory();
+    // Lets an unchanged frame slot that is loaded on demand (inside a
+    // combining method) give its memory back; it is loaded again when next
+    // held. Nothing for other slots.
+    void DropFrame(int slot);
+    // Gives the content of an unlocked slot up with its memory and swap file:
+    // the slot reads as zeros when next held. The methods use it for work
+    // slots whose last reader is done.
+    void DiscardBuffer(int slot);
 
     // --- slot store --------------------------------------------------------------
     // The slot's buffer, locked once more; null (after a message) when no block
@@ -372,6 +382,16 @@ public:
     const CombinePyramidLevels& GetPyramidLevels() const { return m_pyramid; }
     int GetPyramidLevelCount() const { return m_pyramidLevels; }
     int GetPyramidUseLevels() const { return m_pyramidUseLevels; }
+    // The pyramid weights in per cent: fine-level gain, output gain and
+    // coarse-level gain. The methods set their own; the reconstruction steps
+    // (PyramidWToOut, PyramidToOut) use whatever is set.
+    std::array<int, 3> GetPyramidWeights() const { return {m_pyramidP1, m_pyramidP2, m_pyramidP3}; }
+    void SetPyramidWeights(int p1, int p2, int p3)
+    {
+        m_pyramidP1 = p1;
+        m_pyramidP2 = p2;
+        m_pyramidP3 = p3;
+    }
     int GetCurrentCommand() const { return m_currentCommand; }
     int GetFilterCode() const { return m_filterCode; }
     int GetSubMode() const { return m_subMode; }
@@ -401,6 +421,11 @@ private:
     struct EditRange;
 
     // Steps shared by the methods.
+    int PrepareFrames(std::vector<CKyImage*>& frames, bool onDemand);
+    int InitializeStore(bool fillOnDemand);
+    // Loads every frame still taken from its picture and lets the pictures go.
+    int KeepFrames();
+    void ReturnBlock(int slot);
     int DepthMapStack(std::vector<CKyImage*>& frames, CKyImage* output, int size, int spacing, int islands);
     int DepthMapTail();
     int MakeResultFrame();
@@ -422,7 +447,12 @@ private:
     int PyramidReconstruct(int channel, int outputSlot, bool weighted);
     int PyramidDepthStack();
     int PyramidStack(std::vector<CKyImage*>& frames, CKyImage* output, int (CEngineImageProcessCombine::*step)(int),
-                     const std::array<int, 3>& weights, int (CEngineImageProcessCombine::*reconstruct)());
+                     const std::array<int, 3>& weights, const std::function<int()>& finish);
+    int PyramidCollapse(int (CEngineImageProcessCombine::*channelOut)(int, int),
+                        int (CEngineImageProcessCombine::*out3)(int, int, int));
+    // Loads the frames on demand, runs combine, gives the work slots up and
+    // keeps the frames; then the output picture.
+    int CombineOnDemand(std::vector<CKyImage*>& frames, CKyImage* output, const std::function<int()>& combine);
     void ExpandLevel(const int32_t* coarse, int L, int32_t* expanded) const;
     void ReduceAndDetail(const int32_t* source, int32_t* level, int L, int32_t* coarse, int32_t* copy,
                          int32_t* scratch, bool squared);
@@ -468,6 +498,13 @@ private:
     uint32_t m_emptyPixel = kEmptyPixel;
     std::array<CEngineImageProcessCombineSLOT, kSlots> m_slots;
     std::array<CEngineImageProcessCombineBLOCK, kSlots> m_blocks;
+    // While a method runs: the caller's picture of a frame slot loaded on
+    // demand, and the word a work slot is filled with when first held.
+    std::array<CKyImage*, kSlots> m_sources{};
+    std::array<std::optional<uint32_t>, kSlots> m_fills{};
+    // Inside a combining method: the pyramid steps give their scratch slot
+    // up after each use, so that it is never held beside a frame.
+    bool m_lean = false;
     // Slot numbers of the frames that take part, in order.
     std::vector<int> m_frameList;
     // The frame that single-frame operations work on, and the number of frame

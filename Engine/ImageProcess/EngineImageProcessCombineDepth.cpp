@@ -275,6 +275,7 @@ int CEngineImageProcessCombine::detail(int size, int spacing, int mode)
         }
         if (const int r = detail1(source, frame); r != 1)
             return r;
+        DropFrame(frame);
     }
     // The post-filter that the low bits of the mode select would change no
     // depth: every depth set above has a measure of at least 1.

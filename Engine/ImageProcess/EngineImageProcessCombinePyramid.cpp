@@ -284,6 +284,8 @@ int CEngineImageProcessCombine::PinChannel(int frame, int shift)
                 out[int64_t(r + 2) * w0 + c + 2] = static_cast<int32_t>((words[int64_t(r) * nW + c] >> shift) & 0xFF) * 16;
     });
     psetEdges(out, 0);
+    picture.Release();
+    DropFrame(frame);
     return 1;
 }
 
@@ -332,8 +334,12 @@ int CEngineImageProcessCombine::pinw(int frame)
         });
         psetEdges(out, 0);
     }
+    DropFrame(frame);
     for (int L = 0; L <= N; ++L)
         pdecendw(L == 0 ? grey.Ints() : levels.Ints() + m_pyramid.offset[L], L, levels.Ints(), scratch.Ints());
+    scratch.Release();
+    if (m_lean)
+        DiscardBuffer(scratch.Slot());
     return 1;
 }
 
@@ -348,6 +354,9 @@ int CEngineImageProcessCombine::ptempbuild()
         return -4;
     for (int L = 0; L <= m_pyramid.count; ++L)
         pdecend(L == 0 ? level0.Ints() : levels.Ints() + m_pyramid.offset[L], L, levels.Ints(), scratch.Ints());
+    scratch.Release();
+    if (m_lean)
+        DiscardBuffer(scratch.Slot());
     return 1;
 }
 
@@ -517,29 +526,51 @@ int CEngineImageProcessCombine::pWout3(int redSlot, int greenSlot, int blueSlot)
 int CEngineImageProcessCombine::PyramidWeightedAverageMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
     return PyramidStack(frames, output, &CEngineImageProcessCombine::PyramidWeight,
-                        {kWeightedP1, kWeightedP2, kWeightedP3}, &CEngineImageProcessCombine::PyramidWToOut);
+                        {kWeightedP1, kWeightedP2, kWeightedP3}, [this] {
+                            return PyramidCollapse(&CEngineImageProcessCombine::PyramidWToOut1,
+                                                   &CEngineImageProcessCombine::pWout3);
+                        });
 }
 
-// Every frame through step, the weights, the reconstruction into slot 100.
+// Every frame through step, the weights, then finish (the reconstruction
+// into slot 100). The pyramid slots are fresh after the load, so they read
+// as zeros without being cleared; each frame is let go once its step is done.
 int CEngineImageProcessCombine::PyramidStack(std::vector<CKyImage*>& frames, CKyImage* output,
                                              int (CEngineImageProcessCombine::*step)(int),
-                                             const std::array<int, 3>& weights,
-                                             int (CEngineImageProcessCombine::*reconstruct)())
+                                             const std::array<int, 3>& weights, const std::function<int()>& finish)
 {
-    if (const int r = PrepareImageBuffer(frames); r != 1)
-        return r;
-    if (const int r = PyramidClear(); r != 1)
-        return r;
-    for (const int frame : std::vector<int>(m_frameList))
-        if (const int r = (this->*step)(frame); r != 1)
+    return CombineOnDemand(frames, output, [&] {
+        // No transform runs here before the depth-map tail, which makes its
+        // plans again: they need not be held beside the pyramids.
+        m_dft.Destroy();
+        initialize_pyramid();
+        for (const int frame : std::vector<int>(m_frameList)) {
+            if (const int r = (this->*step)(frame); r != 1)
+                return r;
+            DropFrame(frame);
+        }
+        m_pyramidP1 = weights[0];
+        m_pyramidP2 = weights[1];
+        m_pyramidP3 = weights[2];
+        m_pyramidUseLevels = m_pyramid.count + 1;
+        return finish();
+    });
+}
+
+// The channels one after the other, each channel's pyramid slots given up
+// once it is back at level 0; the chosen contrasts are not needed for it.
+int CEngineImageProcessCombine::PyramidCollapse(int (CEngineImageProcessCombine::*channelOut)(int, int),
+                                                int (CEngineImageProcessCombine::*out3)(int, int, int))
+{
+    for (int slot = 121; slot <= 126; ++slot)
+        DiscardBuffer(slot);
+    for (int channel = 1; channel <= 3; ++channel) {
+        if (const int r = (this->*channelOut)(channel, kSlotFirstTemp + channel); r != 1)
             return r;
-    m_pyramidP1 = weights[0];
-    m_pyramidP2 = weights[1];
-    m_pyramidP3 = weights[2];
-    m_pyramidUseLevels = m_pyramid.count + 1;
-    if (const int r = (this->*reconstruct)(); r != 1)
-        return r;
-    return WriteOutputPicture(output);
+        for (const int slot : {111 + channel, 114 + channel, 117 + channel})
+            DiscardBuffer(slot);
+    }
+    return (this->*out3)(kSlotFirstTemp + 1, kSlotFirstTemp + 2, kSlotFirstTemp + 3);
 }
 
 // --- maximum contrast -----------------------------------------------------------------
@@ -701,7 +732,10 @@ int CEngineImageProcessCombine::pout3(int redSlot, int greenSlot, int blueSlot)
 int CEngineImageProcessCombine::PyramidMaximumContrastMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
     return PyramidStack(frames, output, &CEngineImageProcessCombine::PyramidMax,
-                        {kMaximumP1, kMaximumP2, kMaximumP3}, &CEngineImageProcessCombine::PyramidToOut);
+                        {kMaximumP1, kMaximumP2, kMaximumP3}, [this] {
+                            return PyramidCollapse(&CEngineImageProcessCombine::PyramidToOut1,
+                                                   &CEngineImageProcessCombine::pout3);
+                        });
 }
 
 // --- depth map from the selection ---------------------------------------------------------
@@ -800,21 +834,30 @@ int CEngineImageProcessCombine::pdout3()
 int CEngineImageProcessCombine::PyramidDepth(int levels, int threshold)
 {
     levels = std::max(levels, kDepthLevels);
-    for (int channel = 1; channel <= 3; ++channel)
+    for (int channel = 1; channel <= 3; ++channel) {
         if (const int r = PyramidDepth1(channel, levels, threshold); r != 1)
             return r;
+        // Inside a method the channel's pyramid is done with once it gave
+        // its depth records.
+        if (m_lean)
+            for (const int slot : {111 + channel, 114 + channel, 117 + channel})
+                DiscardBuffer(slot);
+    }
     return pdout3();
 }
 
 int CEngineImageProcessCombine::PyramidDoStackMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
     return PyramidStack(frames, output, &CEngineImageProcessCombine::PyramidMax,
-                        {m_pyramidP1, m_pyramidP2, m_pyramidP3}, &CEngineImageProcessCombine::PyramidDepthStack);
+                        {m_pyramidP1, m_pyramidP2, m_pyramidP3}, [this] { return PyramidDepthStack(); });
 }
 
 // The selection's depth map, cleaned and filled, then the depth-map stacking.
 int CEngineImageProcessCombine::PyramidDepthStack()
 {
+    // The chosen contrasts and the last frame's contrast are not read again.
+    for (const int slot : {121, 122, 123, 124, 125, 126, kSlotFirstTemp + 4, kSlotFirstTemp + 5})
+        DiscardBuffer(slot);
     m_pyramidUseLevels = std::min(m_pyramid.count, kDepthLevels);
     if (const int r = PyramidDepth(m_pyramidUseLevels, kDepthThreshold); r != 1)
         return r;

@@ -53,22 +53,23 @@ int CEngineImageProcessCombine::DoSoftStackMultiFocus(std::vector<CKyImage*>& fr
 int CEngineImageProcessCombine::DepthMapStack(std::vector<CKyImage*>& frames, CKyImage* output, int size,
                                               int spacing, int islands)
 {
-    if (const int r = PrepareImageBuffer(frames); r != 1)
-        return r;
-    if (const int r = detail(size, spacing, kStackMode); r != 1)
-        return r;
-    if (const int r = removeislands(islands); r != 1)
-        return r;
-    if (const int r = DoDepthflow(); r != 1)
-        return r;
-    if (const int r = DepthMapTail(); r != 1)
-        return r;
-    return WriteOutputPicture(output);
+    return CombineOnDemand(frames, output, [&] {
+        if (const int r = detail(size, spacing, kStackMode); r != 1)
+            return r;
+        if (const int r = removeislands(islands); r != 1)
+            return r;
+        if (const int r = DoDepthflow(); r != 1)
+            return r;
+        return DepthMapTail();
+    });
 }
 
 // From the filled depth map to the stretched result in slot 100.
 int CEngineImageProcessCombine::DepthMapTail()
 {
+    // The depth map is made: its scratch goes.
+    for (int slot = kSlotFirstTemp; slot < kSlots; ++slot)
+        DiscardBuffer(slot);
     m_dft.m_low = kDepthLow;
     m_dft.m_high = kDepthHigh;
     if (const int r = ImmediateLowpass(); r != 1)
@@ -224,6 +225,9 @@ int CEngineImageProcessCombine::StackInterpolate()
                     result[i] = mixed;
                 }
         });
+        next.Release();
+        frame.Release();
+        DropFrame(f);
     }
     return 1;
 }

@@ -38,19 +38,19 @@ struct CEngineImageProcessCombine::WeightedRule
 
 int CEngineImageProcessCombine::DoWeightedAverageMultiFocus(std::vector<CKyImage*>& frames, CKyImage* output)
 {
-    if (const int r = PrepareImageBuffer(frames); r != 1)
-        return r;
-    m_dft.m_low = kResultLow;
-    m_dft.m_high = kResultHigh;
-    if (const int r = ImmediateHighpass(); r != 1)
-        return r;
-    if (const int r = FilterWeighted(); r != 1)
-        return r;
-    if (const int r = MakeResultFrame(); r != 1)
-        return r;
-    if (const int r = contrast(kWeightedContrast); r != 1)
-        return r;
-    return WriteOutputPicture(output);
+    return CombineOnDemand(frames, output, [this] {
+        m_dft.m_low = kResultLow;
+        m_dft.m_high = kResultHigh;
+        if (const int r = ImmediateHighpass(); r != 1)
+            return r;
+        if (const int r = FilterWeighted(); r != 1)
+            return r;
+        for (int slot = kSlotFirstTemp; slot < kSlots; ++slot)
+            DiscardBuffer(slot);
+        if (const int r = MakeResultFrame(); r != 1)
+            return r;
+        return contrast(kWeightedContrast);
+    });
 }
 
 int CEngineImageProcessCombine::FilterWeighted()
@@ -167,6 +167,7 @@ int CEngineImageProcessCombine::FilterWeightedWith(const WeightedRule& rule)
             m_dft.InWeighted(picture.Words(), 1, sums[0], sums[1], sums[2], weights.Ints(), nullptr, nullptr, nullptr,
                              nullptr, m_monochrome);
         }
+        DropFrame(frame);
     }
     for (int ch = 0; ch < channels; ++ch) {
         CombineSlotHold low(*this, kSumLow[ch], CombineSlotHold::Read);

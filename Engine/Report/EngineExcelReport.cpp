@@ -76,6 +76,15 @@ bool WriteCellText(KyExcel::Sheet& sheet, int row, int column, const std::wstrin
     return sheet.WriteText(row, column, text, format);
 }
 
+bool WriteCellText(KyExcel::ExistingWorkbook& workbook, int sheet, int row, int column, const std::wstring& text)
+{
+    if (text.empty())
+        return workbook.SetEmptyText(sheet, row, column);
+    if (const std::optional<double> number = NumberOfText(text))
+        return workbook.SetNumber(sheet, row, column, *number);
+    return workbook.SetText(sheet, row, column, text);
+}
+
 bool NamesOlderFormat(const std::wstring& fileName)
 {
     return EndsWith(Upper(fileName), L".XLS");
@@ -140,16 +149,34 @@ int PlaceStacked(KyExcel::Sheet& sheet, int firstRow, const std::vector<std::wst
 std::vector<std::optional<KyExcel::PictureExtent>>
 PlaceSideBySide(KyExcel::Sheet& sheet, int row, const std::vector<std::wstring>& files, MissingPicture missing)
 {
+    return PlaceSideBySide(
+        [&sheet](int top, int column, const std::wstring& file) { return PlacePicture(sheet, top, column, file); },
+        row, files, missing);
+}
+
+std::vector<std::optional<KyExcel::PictureExtent>>
+PlaceSideBySide(const PicturePlacer& place, int row, const std::vector<std::wstring>& files, MissingPicture missing)
+{
     std::vector<std::optional<KyExcel::PictureExtent>> extents;
     int column = 0;
     for (const std::wstring& file : files) {
-        extents.push_back(PlacePicture(sheet, row, column, file));
+        extents.push_back(place(row, column, file));
         if (extents.back())
             column = extents.back()->lastColumn + 1;
         else if (missing == MissingPicture::KeepsItsColumn)
             column += 1;
     }
     return extents;
+}
+
+std::optional<KyExcel::PictureExtent> AnchorPicture(KyExcel::ExistingWorkbook& workbook, int sheet, int row,
+                                                    int column, const KyExcel::Picture& picture)
+{
+    if (!workbook.AnchorPicture(sheet, row, column, picture))
+        return std::nullopt;
+    return KyExcel::PlacePicture(
+        row, column, picture.width, picture.height, [](int) { return KyExcel::kDefaultColumnPixels; },
+        [](int) { return KyExcel::kDefaultRowPixels; });
 }
 
 KyExcel::CellFormat ProgramHeaderFormat()
@@ -209,6 +236,23 @@ bool SaveWorkbook(KyExcel::Workbook& workbook, const std::wstring& file)
 bool SaveReport(KyExcel::Workbook& workbook, const std::wstring& file, ReportedRows* rows, bool withSpaceLine)
 {
     if (!SaveWorkbook(workbook, file)) {
+        ShowSaveFailure(withSpaceLine);
+        return false;
+    }
+    if (rows)
+        rows->MarkReported();
+    return true;
+}
+
+bool SaveReport(KyExcel::ExistingWorkbook& workbook, const std::wstring& file, ReportedRows* rows,
+                bool withSpaceLine)
+{
+    bool saved = false;
+    try {
+        saved = workbook.Save(KyFolders::ToPath(file));
+    } catch (const KyText::ConversionError&) {
+    }
+    if (!saved) {
         ShowSaveFailure(withSpaceLine);
         return false;
     }

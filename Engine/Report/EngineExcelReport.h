@@ -18,10 +18,12 @@
 //   reported only after it was saved.
 
 #include "Engine/Foundation/EngineExport.h"
+#include "Platform/Excel/KyExcelExistingWorkbook.h"
 #include "Platform/Excel/KyExcelFormat.h"
 #include "Platform/Excel/KyExcelPicture.h"
 #include "Platform/Excel/KyExcelWorkbook.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,9 @@ ENGINE_API std::optional<double> NumberOfText(std::wstring_view text);
 // Writes the text by the text-to-cell rule.
 ENGINE_API bool WriteCellText(KyExcel::Sheet& sheet, int row, int column, const std::wstring& text,
                               const KyExcel::Format* format = nullptr);
+// The same into a cell of an existing workbook, which keeps the cell's style.
+ENGINE_API bool WriteCellText(KyExcel::ExistingWorkbook& workbook, int sheet, int row, int column,
+                              const std::wstring& text);
 
 // Whether a report form would have chosen the older binary format for the
 // name (it ends in ".xls", any case); it gets an OOXML workbook all the same.
@@ -62,6 +67,17 @@ ENGINE_API int PlaceStacked(KyExcel::Sheet& sheet, int firstRow, const std::vect
 enum class MissingPicture { KeepsNoColumn, KeepsItsColumn };
 ENGINE_API std::vector<std::optional<KyExcel::PictureExtent>>
 PlaceSideBySide(KyExcel::Sheet& sheet, int row, const std::vector<std::wstring>& files, MissingPicture missing);
+// The same through a placer that puts a picture file at (row, column) and
+// gives the cells it covers, or no value when it was not placed.
+using PicturePlacer =
+    std::function<std::optional<KyExcel::PictureExtent>(int row, int column, const std::wstring& file)>;
+ENGINE_API std::vector<std::optional<KyExcel::PictureExtent>>
+PlaceSideBySide(const PicturePlacer& place, int row, const std::vector<std::wstring>& files, MissingPicture missing);
+// Anchors the picture at the cell of a sheet of an existing workbook, in its
+// own size, and gives the cells it covers when the sheet's columns and rows
+// keep their default sizes (as an appended sheet's do).
+ENGINE_API std::optional<KyExcel::PictureExtent> AnchorPicture(KyExcel::ExistingWorkbook& workbook, int sheet,
+                                                               int row, int column, const KyExcel::Picture& picture);
 
 // The two formats of the analysis programs' tables: the header (centred,
 // thin black borders with a medium bottom, solid fill RGB(213, 234, 255)) and
@@ -92,6 +108,11 @@ ENGINE_API bool SaveWorkbook(KyExcel::Workbook& workbook, const std::wstring& fi
 // failure shows the message. True when saved.
 ENGINE_API bool SaveReport(KyExcel::Workbook& workbook, const std::wstring& file, ReportedRows* rows = nullptr,
                            bool withSpaceLine = false);
+
+// The same for a changed existing workbook, written beside the file and
+// moved over it when complete.
+ENGINE_API bool SaveReport(KyExcel::ExistingWorkbook& workbook, const std::wstring& file,
+                           ReportedRows* rows = nullptr, bool withSpaceLine = false);
 
 // Opens a saved report with the desktop's application for it.
 ENGINE_API void OpenReport(const std::wstring& file);

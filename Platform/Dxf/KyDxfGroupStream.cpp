@@ -54,6 +54,17 @@ CKyDxfGroupStream::ValueKind CKyDxfGroupStream::KindOf(int code)
     return ValueKind::String;
 }
 
+bool CKyDxfGroupStream::IsDefinedCode(int code)
+{
+    return InRange(code, 0, 79) || InRange(code, 90, 149) || InRange(code, 160, 179) || InRange(code, 210, 239) ||
+           InRange(code, 270, 481) || code == 999 || InRange(code, 1000, 1071);
+}
+
+bool CKyDxfGroupStream::IsBinaryChunk(int code)
+{
+    return InRange(code, 310, 319) || code == 1004;
+}
+
 std::string_view CKyDxfGroupStream::BinarySentinel()
 {
     static constexpr char kSentinel[] = "AutoCAD Binary DXF\r\n\x1a";

@@ -19,6 +19,12 @@ public:
 
     // The kind of value a group code carries.
     static ValueKind KindOf(int code);
+    // Whether the format defines the code at all (0 to 481, the comment 999
+    // and the extended data 1000 to 1071, less the unused ranges).
+    static bool IsDefinedCode(int code);
+    // Codes whose binary form is a chunk of bytes with a length byte before
+    // it instead of a string (310 to 319 and 1004); hexadecimal in text.
+    static bool IsBinaryChunk(int code);
 
     void Add(int code, std::string_view text);
     void Add(int code, const char* text) { Add(code, std::string_view(text)); }

@@ -629,6 +629,22 @@ std::wstring ExistingWorkbook::ReadText(int sheet, int row, int column) const
     return {};
 }
 
+std::vector<StoredText> ExistingWorkbook::TextCells(int sheet) const
+{
+    std::vector<StoredText> cells;
+    const SheetEntry* entry = m_impl->SheetAt(sheet);
+    if (!entry)
+        return cells;
+    for (const auto& [row, cellsOfRow] : entry->rows) {
+        for (const auto& [column, cell] : cellsOfRow.cells) {
+            const std::string_view type = cell.attribute("t").value();
+            if (type == "s" || type == "inlineStr")
+                cells.push_back({row, column, ReadText(sheet, row, column)});
+        }
+    }
+    return cells;
+}
+
 bool ExistingWorkbook::SetText(int sheet, int row, int column, const std::wstring& text)
 {
     if (Utf16Length(text) > kLongestCellText)

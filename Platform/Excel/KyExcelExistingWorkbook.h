@@ -37,6 +37,14 @@ struct UsedRange
     int lastColumn = 0;
 };
 
+// A stored cell that holds a text, where it lies.
+struct StoredText
+{
+    int row = 0;
+    int column = 0;
+    std::wstring text;
+};
+
 // A cell of an appended sheet: its text, and whether it has a red fill.
 struct TextCell
 {
@@ -60,6 +68,9 @@ public:
     // The text of a cell holding a shared or an inline string; empty for any
     // other cell.
     std::wstring ReadText(int sheet, int row, int column) const;
+    // The cells of the sheet that ReadText finds a text in, row by row and
+    // left to right, without visiting the empty cells of its used range.
+    std::vector<StoredText> TextCells(int sheet) const;
 
     // Set a cell, which keeps its style (a new cell takes its row's or
     // column's); a formula in it is removed.

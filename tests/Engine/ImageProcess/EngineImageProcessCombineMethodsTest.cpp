@@ -211,15 +211,15 @@ TEST(EngineImageProcessCombineMethodsTest, PicturesDoNotDependOnTheMemoryBudget)
     for (const auto& method : Methods()) {
         FocusTest::Run unlimited = RunMethod(method, halves.stack, 2, folder);
         ASSERT_EQ(unlimited.result, 1) << method.name;
-        for (const int blocks : {7, 12}) {
+        for (const int blocks : {7, 9}) {
             KyTest::ClearMessageBoxes();
             int blockCount = 0;
             bool swapped = false;
+            // The work slots are given up at the end, so the files tell.
             FocusTest::Run run = RunMethod(method, halves.stack, 2, folder, BudgetFor(blocks, 72, 40),
                                            [&](CEngineImageProcessCombine& combine) {
                                                blockCount = combine.GetBlockCount();
-                                               for (int slot = 0; slot < CEngineImageProcessCombine::kSlots; ++slot)
-                                                   swapped = swapped || combine.GetSlot(slot).onFile;
+                                               swapped = !CombineTest::SwapFiles(folder).empty();
                                            });
             EXPECT_EQ(blockCount, blocks);
             EXPECT_TRUE(swapped) << method.name << " with " << blocks << " blocks";
@@ -227,6 +227,44 @@ TEST(EngineImageProcessCombineMethodsTest, PicturesDoNotDependOnTheMemoryBudget)
             EXPECT_TRUE(KyTest::MessageBoxes().empty()) << method.name;
             EXPECT_TRUE(SamePixels(*run.output, *unlimited.output)) << method.name << " with " << blocks << " blocks";
         }
+    }
+}
+
+// A method reads its frames from the caller's pictures while it runs and lets
+// them go as it is done with them; afterwards the frames stay in the store,
+// swapped out and read back like any slot, when the pictures are gone. The
+// work slots are given up, the result stays.
+TEST(EngineImageProcessCombineMethodsTest, FramesOutliveThePicturesAndWorkSlotsAreGivenUp)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("outlive");
+    using Combine = CEngineImageProcessCombine;
+    for (const auto& method : Methods()) {
+        CombineTest::Stack stack = CombineTest::MakeStack(5, 40, 30, 31);
+        std::vector<std::vector<uint32_t>> expected;
+        {
+            Combine loaded(1, CombineTest::Wide(folder));
+            ASSERT_EQ(loaded.PrepareImageBuffer(stack.pointers), 1);
+            for (int frame = 0; frame < 5; ++frame)
+                expected.push_back(ReadSlot(loaded, frame));
+        }
+        KyTest::ClearMessageBoxes();
+        Combine combine(2, CombineTest::Wide(folder));
+        combine.SetMemoryBudget(BudgetFor(7, 40, 30));
+        CKyImage output;
+        ASSERT_EQ((combine.*method.method)(stack.pointers, &output), 1) << method.name;
+        stack.pictures.clear();
+        stack.pointers.clear();
+        for (int slot = Combine::kSlotFirstPyramid; slot < Combine::kSlots; ++slot) {
+            EXPECT_EQ(combine.GetSlot(slot).memory, nullptr) << method.name << " slot " << slot;
+            EXPECT_EQ(combine.GetSlot(slot).onFile, 0) << method.name << " slot " << slot;
+        }
+        // Seven blocks: reading the frames in turn sends the others to files.
+        for (int round = 0; round < 2; ++round)
+            for (int frame = 0; frame < 5; ++frame)
+                EXPECT_EQ(ReadSlot(combine, frame), expected[frame]) << method.name << " frame " << frame;
+        const std::vector<uint32_t> out = ReadSlot(combine, Combine::kSlotOut);
+        EXPECT_NE(std::count(out.begin(), out.end(), 0u), int64_t(out.size())) << method.name;
+        EXPECT_TRUE(KyTest::MessageBoxes().empty()) << method.name;
     }
 }
 

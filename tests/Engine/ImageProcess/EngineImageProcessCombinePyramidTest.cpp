@@ -161,8 +161,9 @@ TEST(EngineImageProcessCombinePyramidTest, FlatFrameHasNoWeightAwayFromItsEdges)
     pictures.push_back(FocusTest::Flat(80, 64, 60, 60, 60));
     CombineTest::Stack stack = FocusTest::StackOf(std::move(pictures));
     Combine combine(2, CombineTest::Wide(folder));
-    CKyImage output;
-    ASSERT_EQ(combine.PyramidWeightedAverageMultiFocus(stack.pointers, &output), 1);
+    ASSERT_EQ(combine.PrepareImageBuffer(stack.pointers), 1);
+    ASSERT_EQ(combine.PyramidClear(), 1);
+    ASSERT_EQ(combine.PyramidWeight(0), 1);
     const int w0 = combine.GetPyramidLevels().width[0];
     const int offset = combine.GetImageOffset();
     for (const int slot : {118, 119, 120}) {

@@ -315,6 +315,53 @@ TEST(EngineImageProcessCombineTest, ABlockTakenOverFromAnotherSlotStartsCleared)
     EXPECT_EQ(ReadSlot(combine, 128), std::vector<uint32_t>(words.size(), 0u));
 }
 
+// A discarded slot reads as zeros, also when its content was in a swap file,
+// and its block is free again; a held slot keeps its content. Frames loaded
+// by PrepareImageBuffer are never dropped.
+TEST(EngineImageProcessCombineTest, ADiscardedSlotReadsAsZerosAndGivesItsBlockBack)
+{
+    const auto folder = KyTest::MakeTemporaryFolder("discard");
+    CombineTest::Stack stack = MakeStack(2, kSmall, kSmall, 41);
+    CEngineImageProcessCombine combine(1, Wide(folder));
+    combine.SetMemoryBudget(CombineTest::BudgetFor(7, kSmall, kSmall));
+    ASSERT_EQ(combine.PrepareImageBuffer(stack.pointers), 1);
+    const auto freeBlocks = [&combine] {
+        int count = 0;
+        for (int block = 0; block < combine.GetBlockCount(); ++block)
+            count += combine.GetBlock(block).owner < 0 ? 1 : 0;
+        return count;
+    };
+    const std::vector<uint32_t> zeros(size_t(combine.GetSlotSize() / 4), 0u);
+    FillSlot(combine, 130, 1);
+    const int before = freeBlocks();
+    combine.DiscardBuffer(130);
+    EXPECT_EQ(combine.GetSlot(130).memory, nullptr);
+    EXPECT_EQ(freeBlocks(), before + 1);
+    EXPECT_EQ(ReadSlot(combine, 130), zeros);
+
+    // Slot 128 goes to its swap file while the others are filled.
+    FillSlot(combine, 128, 2);
+    for (int slot = 129; slot < CEngineImageProcessCombine::kSlots && !combine.GetSlot(128).onFile; ++slot)
+        FillSlot(combine, slot, 3 + slot);
+    ASSERT_EQ(combine.GetSlot(128).onFile, 1);
+    combine.DiscardBuffer(128);
+    EXPECT_EQ(combine.GetSlot(128).onFile, 0);
+    EXPECT_EQ(ReadSlot(combine, 128), zeros);
+
+    const std::vector<uint32_t> held = FillSlot(combine, 131, 9);
+    {
+        CombineSlotHold hold(combine, 131, CombineSlotHold::Read);
+        combine.DiscardBuffer(131);
+    }
+    EXPECT_EQ(ReadSlot(combine, 131), held);
+
+    const std::vector<uint32_t> frame = ReadSlot(combine, 0);
+    combine.DropFrame(0);
+    EXPECT_NE(combine.GetSlot(0).memory, nullptr);
+    EXPECT_EQ(ReadSlot(combine, 0), frame);
+    EXPECT_TRUE(KyTest::MessageBoxes().empty());
+}
+
 TEST(EngineImageProcessCombineTest, HoldsEndWithOutOfSlotsWhenEveryBlockIsLocked)
 {
     CombineTest::Stack stack = MakeStack(1, kSmall, kSmall, 8);

@@ -4,6 +4,7 @@
 // distances between pictures.
 
 #include "tests/Engine/ImageProcess/CombineTestSupport.h"
+#include "tests/Engine/ImageProcess/FocusStackMethods.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -14,31 +15,10 @@
 
 namespace FocusTest {
 
-using Method = int (CEngineImageProcessCombine::*)(std::vector<CKyImage*>&, CKyImage*);
-
-struct NamedMethod
-{
-    const char* name;
-    Method method;
-};
-
 // For test names and messages.
 inline void PrintTo(const NamedMethod& method, std::ostream* out)
 {
     *out << method.name;
-}
-
-inline const std::vector<NamedMethod>& Methods()
-{
-    static const std::vector<NamedMethod> methods = {
-        {"DoStackMultiFocus", &CEngineImageProcessCombine::DoStackMultiFocus},
-        {"DoSoftStackMultiFocus", &CEngineImageProcessCombine::DoSoftStackMultiFocus},
-        {"DoWeightedAverageMultiFocus", &CEngineImageProcessCombine::DoWeightedAverageMultiFocus},
-        {"PyramidWeightedAverageMultiFocus", &CEngineImageProcessCombine::PyramidWeightedAverageMultiFocus},
-        {"PyramidMaximumContrastMultiFocus", &CEngineImageProcessCombine::PyramidMaximumContrastMultiFocus},
-        {"PyramidDoStackMultiFocus", &CEngineImageProcessCombine::PyramidDoStackMultiFocus},
-    };
-    return methods;
 }
 
 // The methods that build the picture from a depth map, and the weighted
@@ -153,6 +133,31 @@ inline CombineTest::Stack StackOf(std::vector<std::unique_ptr<CKyImage>> picture
     return stack;
 }
 
+// Frames of one sharp picture, frame k sharp in the columns from edges[k] to
+// edges[k + 1] (equal bands over the width) and blurred everywhere else.
+struct BandsStack
+{
+    std::unique_ptr<CKyImage> sharp;
+    CombineTest::Stack stack;
+    std::vector<int> edges;
+};
+
+inline BandsStack MakeBands(int width, int height, int frames, double sigma, uint32_t seed)
+{
+    BandsStack bands;
+    bands.sharp = MakeTexture(width, height, seed);
+    auto blurred = Blur(*bands.sharp, sigma);
+    for (int k = 0; k <= frames; ++k)
+        bands.edges.push_back(k * width / frames);
+    std::vector<std::unique_ptr<CKyImage>> pictures;
+    for (int k = 0; k < frames; ++k) {
+        auto left = Join(*blurred, *bands.sharp, bands.edges[k]);
+        pictures.push_back(Join(*left, *blurred, bands.edges[k + 1]));
+    }
+    bands.stack = StackOf(std::move(pictures));
+    return bands;
+}
+
 // Two frames of one sharp picture, each sharp in one half and blurred in the
 // other: the first sharp on the left.
 struct HalvesStack
@@ -164,14 +169,11 @@ struct HalvesStack
 
 inline HalvesStack MakeHalves(int width, int height, double sigma, uint32_t seed)
 {
+    BandsStack bands = MakeBands(width, height, 2, sigma, seed);
     HalvesStack halves;
-    halves.sharp = MakeTexture(width, height, seed);
-    auto blurred = Blur(*halves.sharp, sigma);
-    halves.split = width / 2;
-    std::vector<std::unique_ptr<CKyImage>> frames;
-    frames.push_back(Join(*halves.sharp, *blurred, halves.split));
-    frames.push_back(Join(*blurred, *halves.sharp, halves.split));
-    halves.stack = StackOf(std::move(frames));
+    halves.sharp = std::move(bands.sharp);
+    halves.stack = std::move(bands.stack);
+    halves.split = bands.edges[1];
     return halves;
 }
 

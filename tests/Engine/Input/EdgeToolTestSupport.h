@@ -47,13 +47,15 @@ inline int Cursor()
     return EngineApplicationManager()->GetCursor();
 }
 
-// A view over a picture with the tool selected, its callback codes recorded.
+// A view over a picture with the tool selected, its callback codes recorded
+// (the picture goes to tools that take one).
 template <class Tool> struct Scene
 {
     explicit Scene(CKyImage* image = nullptr, int width = kWidth, int height = kHeight) : view(width, height)
     {
         view.input.SelectInputObject(&tool);
-        tool.SetImage(image);
+        if constexpr (requires { tool.SetImage(image); })
+            tool.SetImage(image);
         tool.SetInputDataUpdateCallBack([this](int code) { codes.push_back(code); });
     }
     ~Scene() { view.input.UnSelectInputObject(); }

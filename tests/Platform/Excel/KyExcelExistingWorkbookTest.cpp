@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -98,12 +99,15 @@ TEST(KyExcelExistingWorkbookTest, SheetsInOrderAndTheTextsOfTheirUsedRangesAgree
     EXPECT_EQ(book->ReadText(0, 2, 2), L"") << "nor has a formula";
     EXPECT_EQ(book->ReadText(0, 100, 100), L"");
     EXPECT_EQ(book->ReadText(7, 0, 0), L"");
+    EXPECT_TRUE(book->TextCells(7).empty());
     EXPECT_EQ(book->ReadText(1, 0, 0), L"r1c1") << "the runs of a shared string, without its phonetic hint";
 
-    // Every text cell of every sheet reads as openpyxl reads it.
+    // Every text cell of every sheet reads as openpyxl reads it, and the text
+    // cells are those openpyxl finds, row by row.
     const QJsonObject description = KyTest::DescribeXlsx(fixture);
     for (int sheet = 0; sheet < 3; ++sheet) {
         const QJsonObject cells = KyTest::SheetOf(description, sheet)["cells"].toObject();
+        std::set<std::tuple<int, int, QString>> expected;
         int texts = 0;
         for (auto it = cells.begin(); it != cells.end(); ++it) {
             const QJsonObject cell = it.value().toObject();
@@ -119,9 +123,18 @@ TEST(KyExcelExistingWorkbookTest, SheetsInOrderAndTheTextsOfTheirUsedRangesAgree
             const int row = std::stoi(reference.substr(letters)) - 1;
             EXPECT_EQ(QString::fromStdWString(book->ReadText(sheet, row, column - 1)), cell["value"].toString())
                 << reference;
+            expected.insert({row, column - 1, cell["value"].toString()});
             ++texts;
         }
         EXPECT_GT(texts, 0) << sheet;
+        std::set<std::tuple<int, int, QString>> found;
+        std::pair<int, int> previous{-1, -1};
+        for (const StoredText& cell : book->TextCells(sheet)) {
+            found.insert({cell.row, cell.column, QString::fromStdWString(cell.text)});
+            EXPECT_LT(previous, std::make_pair(cell.row, cell.column)) << "in order";
+            previous = {cell.row, cell.column};
+        }
+        EXPECT_EQ(found, expected) << sheet;
     }
 }
 

@@ -4,12 +4,18 @@
 // map (a tilted plane with a dome, 0 to 9 frames), written as TIFF.
 //
 // In the same run, each in a process of its own, from reading the files to
-// writing the result: PyramidWeightedAverageMultiFocus with the process's
-// thread count, beside Debian's enfuse with contrast weighting only and hard
-// masks. Counters: the result's SSIM and RMSE against the sharp picture and
-// the peak memory of the process. The other five methods are timed the same
-// way. DepthMap compares the depth map of DoStackMultiFocus (slot 103) and
-// enfuse's per-pixel choice (its hard masks) with the known depth.
+// writing the result: the six methods with the process's thread count (the
+// child program bench_EngineImageProcessCombineFocusStackChild, which links
+// only the engine), beside Debian's enfuse with contrast weighting only and
+// hard masks. Counters: the result's SSIM over 7 x 7 windows of grey and its
+// RMSE in grey levels against the sharp picture, the mean SSIM of the colour
+// channels over OpenCV's 11 x 11 Gaussian windows, and the peak memory of the
+// process in MiB. BM_Weights runs the steps of the two pyramid stackings
+// with other pyramid weights (fine-level gain, output gain, coarse-level
+// gain) to show what the gains do to the quality; its time and memory are
+// those of the bare steps, which hold every frame and slot. DepthMap compares the depth map of
+// DoStackMultiFocus (slot 103) and enfuse's per-pixel choice (its hard masks)
+// with the known depth.
 //
 // The series is made once into $TMPDIR/tolm-focus-series (or the folder in
 // TOLM_FOCUS_SERIES) and used again by later runs.
@@ -17,6 +23,8 @@
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessCombine.h"
 #include "bench/Support/BenchSupport.h"
+#include "tests/Engine/ImageProcess/FocusStackMethods.h"
+#include "tests/Engine/ImageProcess/GreySsim.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -176,6 +184,7 @@ const Series& TheSeries()
 struct ChildRun
 {
     double seconds = 0;
+    // ru_maxrss / 1024: MiB.
     double peakMegabytes = 0;
     bool ok = false;
 };
@@ -236,67 +245,34 @@ struct Quality
 {
     double ssim = 0;
     double rmse = 0;
+    double colourSsim = 0;
 };
+
+GreySsim::Grey GreyOf(const cv::Mat& picture)
+{
+    return GreySsim::FromBgr(picture.cols, picture.rows, [&picture](int y) { return picture.ptr<uint8_t>(y); });
+}
 
 Quality Compare(const cv::Mat& sharp, const std::string& file)
 {
     const cv::Mat result = cv::imread(file, cv::IMREAD_COLOR);
     if (result.size() != sharp.size())
         return {};
-    const cv::Scalar ssim = cv::quality::QualitySSIM::compute(sharp, result, cv::noArray());
-    cv::Mat difference;
-    cv::absdiff(sharp, result, difference);
-    difference.convertTo(difference, CV_64FC3);
-    const cv::Scalar squares = cv::sum(difference.mul(difference));
-    const double total = squares[0] + squares[1] + squares[2];
-    return {(ssim[0] + ssim[1] + ssim[2]) / 3, std::sqrt(total / (3.0 * sharp.total()))};
+    const GreySsim::Grey a = GreyOf(result);
+    const GreySsim::Grey b = GreyOf(sharp);
+    const cv::Scalar colour = cv::quality::QualitySSIM::compute(sharp, result, cv::noArray());
+    return {GreySsim::Ssim(a, b), GreySsim::Rmse(a, b, 0, a.width, 0, a.height),
+            (colour[0] + colour[1] + colour[2]) / 3};
 }
-
-using Method = int (CEngineImageProcessCombine::*)(std::vector<CKyImage*>&, CKyImage*);
-
-const std::pair<const char*, Method> kMethods[] = {
-    {"PyramidWeightedAverageMultiFocus", &CEngineImageProcessCombine::PyramidWeightedAverageMultiFocus},
-    {"PyramidMaximumContrastMultiFocus", &CEngineImageProcessCombine::PyramidMaximumContrastMultiFocus},
-    {"PyramidDoStackMultiFocus", &CEngineImageProcessCombine::PyramidDoStackMultiFocus},
-    {"DoStackMultiFocus", &CEngineImageProcessCombine::DoStackMultiFocus},
-    {"DoSoftStackMultiFocus", &CEngineImageProcessCombine::DoSoftStackMultiFocus},
-    {"DoWeightedAverageMultiFocus", &CEngineImageProcessCombine::DoWeightedAverageMultiFocus},
-};
 
 std::wstring Wide(const std::string& text)
 {
     return fs::path(text).wstring();
 }
 
-// The child process of one of our runs: read the frames, combine, write.
-int Combine(const std::string& method, const std::string& output, const std::vector<std::string>& inputs)
+fs::path ChildProgram()
 {
-    Method run = nullptr;
-    for (const auto& [name, m] : kMethods)
-        if (method == name)
-            run = m;
-    if (!run)
-        return 2;
-    std::vector<std::unique_ptr<CKyImage>> pictures;
-    std::vector<CKyImage*> frames;
-    for (const std::string& input : inputs) {
-        pictures.push_back(std::make_unique<CKyImage>());
-        if (!pictures.back()->Load(Wide(input)))
-            return 3;
-        frames.push_back(pictures.back().get());
-    }
-    const fs::path work = fs::path(output).parent_path() / ("work-" + std::to_string(getpid()));
-    fs::create_directories(work);
-    CKyImage result;
-    int code = 0;
-    {
-        CEngineImageProcessCombine combine(static_cast<int>(BenchSupport::ProcessThreads()), work.wstring());
-        code = (combine.*run)(frames, &result);
-    }
-    fs::remove_all(work);
-    if (code != 1)
-        return 4;
-    return result.Save(Wide(output), CKyImage::GetImageTypeFromExt(L"tif")) ? 0 : 5;
+    return fs::read_symlink("/proc/self/exe").parent_path() / "bench_EngineImageProcessCombineFocusStackChild";
 }
 
 void Report(benchmark::State& state, const ChildRun& run, const std::string& output)
@@ -309,7 +285,8 @@ void Report(benchmark::State& state, const ChildRun& run, const std::string& out
     const Quality quality = Compare(TheSeries().sharp, output);
     state.counters["ssim"] = quality.ssim;
     state.counters["rmse"] = quality.rmse;
-    state.counters["peak_MB"] = run.peakMegabytes;
+    state.counters["ssim_colour"] = quality.colourSsim;
+    state.counters["peak_MiB"] = run.peakMegabytes;
 }
 
 void BM_Ours(benchmark::State& state, std::string method)
@@ -317,7 +294,7 @@ void BM_Ours(benchmark::State& state, std::string method)
     const Series& series = TheSeries();
     const std::string output = (series.folder / ("ours-" + method + ".tif")).string();
     for (auto _ : state) {
-        std::vector<std::string> arguments = {"/proc/self/exe", "--combine", method, output};
+        std::vector<std::string> arguments = {ChildProgram().string(), method, output};
         arguments.insert(arguments.end(), series.frames.begin(), series.frames.end());
         Report(state, RunChild(arguments), output);
     }
@@ -439,8 +416,6 @@ int main(int argc, char** argv)
 {
     if (argc >= 4 && std::string(argv[1]) == "--measure")
         return Measure(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    if (argc >= 5 && std::string(argv[1]) == "--combine")
-        return Combine(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     TheSeries();
     benchmark::RegisterBenchmark("BM_Ours/PyramidWeightedAverageMultiFocus", BM_Ours,
                                  std::string("PyramidWeightedAverageMultiFocus"))
@@ -448,12 +423,19 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("BM_Enfuse", BM_Enfuse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-    for (const auto& [name, method] : kMethods)
+    for (const auto& [name, method] : FocusTest::Methods())
         if (std::string(name) != "PyramidWeightedAverageMultiFocus")
             benchmark::RegisterBenchmark(("BM_Ours/" + std::string(name)).c_str(), BM_Ours, std::string(name))
                 ->UseManualTime()
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1);
+    // Without the fine-level gain, and without any gain.
+    for (const char* weights : {"PyramidWeightedAverage:100,110,90", "PyramidWeightedAverage:100,100,100",
+                                "PyramidMaximumContrast:100,107,93", "PyramidMaximumContrast:100,100,100"})
+        benchmark::RegisterBenchmark((std::string("BM_Weights/") + weights).c_str(), BM_Ours, std::string(weights))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
     benchmark::RegisterBenchmark("BM_DepthMap", BM_DepthMap)->Unit(benchmark::kMillisecond)->Iterations(1);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
