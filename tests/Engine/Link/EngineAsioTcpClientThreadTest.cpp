@@ -338,7 +338,8 @@ void ExpectAFullQueueToEndTheLink(const KyTest::TcpPeer::Options& options)
         ASSERT_LT(accepted, size_t{256} << 20) << "the queue never filled";
     }
     auto state = [&] {
-        return "accepted " + std::to_string(accepted) + " bytes, IsConnect " + std::to_string(client->IsConnect()) +
+        const int connected = client ? client->IsConnect() : 0;
+        return "accepted " + std::to_string(accepted) + " bytes, IsConnect " + std::to_string(connected) +
                ", read errors " + std::to_string(log.Errors(CEngineAsioTcpClient::kReadFailed)) + ", peer received " +
                std::to_string(peer.ReceivedSize());
     };
