@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -408,4 +409,22 @@ void CompositionDialog::ShowMessage(int stringId)
 {
     KyUi::ShowMessageBox(QApplication::activeWindow(), EngineResourceManager()->GetResourceString(stringId),
                          QCoreApplication::applicationName().toStdWString(), KyUi::MB_OK);
+}
+
+void CompositionDialog::ShowThumbnails(const std::vector<CKyImage*>& pictures)
+{
+    const QSignalBlocker blocker(m_thumbnails);
+    m_thumbnails->RebuildImage(pictures, std::vector<std::wstring>(pictures.size()));
+}
+
+void CompositionDialog::SelectThumbnail(int index)
+{
+    const QSignalBlocker blocker(m_thumbnails);
+    m_thumbnails->setCurrentRow(index);
+}
+
+void CompositionDialog::RemoveThumbnail(int index)
+{
+    const QSignalBlocker blocker(m_thumbnails);
+    m_thumbnails->RemoveImage(index);
 }

@@ -170,6 +170,21 @@ protected:
     static std::unique_ptr<CKyImage> LoadPicture(const std::wstring& path);
     // The engine's OK box with a string, owned by the active window and captioned with the program's name.
     static void ShowMessage(int stringId);
+    // The thumbnail list rebuilt from the pictures with empty captions, a
+    // thumbnail selected or removed, none reported as the user's selection.
+    void ShowThumbnails(const std::vector<CKyImage*>& pictures);
+    void SelectThumbnail(int index);
+    void RemoveThumbnail(int index);
+    // The pointers of owned objects, in order.
+    template <class T>
+    static std::vector<T*> Pointers(const std::vector<std::unique_ptr<T>>& owned)
+    {
+        std::vector<T*> pointers;
+        pointers.reserve(owned.size());
+        for (const std::unique_ptr<T>& object : owned)
+            pointers.push_back(object.get());
+        return pointers;
+    }
 
     // The template's text of one of its controls.
     QString ControlText(int control) const;

@@ -104,20 +104,24 @@ void CompositionView::UploadPicture(int attempts)
         m_drawManager.UpdateBitmap(0, 0, 24, nullptr, 0);
         return;
     }
-    // The draw manager takes 24-bit colour and grey; other pictures go through their colours.
     CKyImage colours(0);
-    CKyImage* upload = &m_picture;
-    if (m_picture.GetBpp() != 24 && !(m_picture.GetBpp() == 8 && m_picture.IsGrayScale())) {
-        colours.Copy(m_picture, 1, 0, 0);
-        if (!colours.IncreaseBpp(24))
-            return;
-        upload = &colours;
-    }
+    CKyImage* upload = DrawablePicture(m_picture, colours);
+    if (upload == nullptr)
+        return;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (m_drawManager.UpdateBitmap(static_cast<int>(upload->GetWidth()), static_cast<int>(upload->GetHeight()),
                                        upload->GetBpp(), upload->GetBits(0), 0))
             return;
     }
+}
+
+CKyImage* CompositionView::DrawablePicture(CKyImage& picture, CKyImage& colours)
+{
+    // The draw manager takes 24-bit colour and grey; other pictures go through their colours.
+    if (picture.GetBpp() == 24 || (picture.GetBpp() == 8 && picture.IsGrayScale()))
+        return &picture;
+    colours.Copy(picture, 1, 0, 0);
+    return colours.IncreaseBpp(24) ? &colours : nullptr;
 }
 
 void CompositionView::AfterShowPicture()

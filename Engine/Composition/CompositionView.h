@@ -100,6 +100,9 @@ protected:
     // The client area that the fit fills: the viewport without scroll bars.
     QSize FitClientSize() const;
     void UploadPicture(int attempts);
+    // The picture itself when the draw manager takes its pixels (24-bit colour,
+    // grey), else its colours copied into colours; null when they cannot be.
+    static CKyImage* DrawablePicture(CKyImage& picture, CKyImage& colours);
     // A zoom step of a button or the wheel: the ratio, fit mode off, scroll sizes, repaint.
     void ApplySteppedZoom(double ratio);
 

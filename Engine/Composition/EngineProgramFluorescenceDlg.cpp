@@ -246,21 +246,6 @@ void CEngineProgramFluorescenceDlg::Dragging(int set, QPoint* offset)
     AllLayerMix();
 }
 
-void CEngineProgramFluorescenceDlg::RebuildThumbnails()
-{
-    std::vector<CKyImage*> images;
-    for (const auto& source : m_sources)
-        images.push_back(source.get());
-    const QSignalBlocker blocker(GetThumbnailList());
-    GetThumbnailList()->RebuildImage(images, std::vector<std::wstring>(images.size()));
-}
-
-void CEngineProgramFluorescenceDlg::SelectThumbnail(int index)
-{
-    const QSignalBlocker blocker(GetThumbnailList());
-    GetThumbnailList()->setCurrentRow(index);
-}
-
 void CEngineProgramFluorescenceDlg::EnableLayerControls(bool enable)
 {
     m_dyeTree->setEnabled(enable);
@@ -274,7 +259,7 @@ void CEngineProgramFluorescenceDlg::AddLayer(std::unique_ptr<CKyImage> source)
         return;
     m_sources.insert(m_sources.begin(), std::move(source));
     m_layers.insert(m_layers.begin(), std::make_unique<CEngineProgramFluorescenceLayer>());
-    RebuildThumbnails();
+    ShowThumbnails(Pointers(m_sources));
     m_coloured.insert(m_coloured.begin(), std::make_unique<CKyImage>(*m_sources.front(), 1, 1, 1));
     // Layer 0 is a new layer even where the selection was 0: its dye is shown.
     m_selection = -1;
@@ -303,10 +288,7 @@ void CEngineProgramFluorescenceDlg::OnBnClickedButtonRemove()
     m_sources.erase(m_sources.begin() + at);
     m_coloured.erase(m_coloured.begin() + at);
     m_layers.erase(m_layers.begin() + at);
-    {
-        const QSignalBlocker blocker(GetThumbnailList());
-        GetThumbnailList()->RemoveImage(m_selection);
-    }
+    RemoveThumbnail(m_selection);
     if (GetThumbnailList()->count() == 0) {
         m_selection = -1;
         EnableLayerControls(false);
@@ -333,15 +315,12 @@ void CEngineProgramFluorescenceDlg::MoveLayer(int from, int to)
     m_sources.erase(m_sources.begin() + at);
     m_coloured.erase(m_coloured.begin() + at);
     m_layers.erase(m_layers.begin() + at);
-    {
-        const QSignalBlocker blocker(GetThumbnailList());
-        GetThumbnailList()->RemoveImage(from);
-    }
+    RemoveThumbnail(from);
     const auto place = static_cast<std::ptrdiff_t>(to);
     m_sources.insert(m_sources.begin() + place, std::move(source));
     m_coloured.insert(m_coloured.begin() + place, std::move(coloured));
     m_layers.insert(m_layers.begin() + place, std::move(layer));
-    RebuildThumbnails();
+    ShowThumbnails(Pointers(m_sources));
     m_selection = to;
     SelectThumbnail(to);
     AllLayerMix();

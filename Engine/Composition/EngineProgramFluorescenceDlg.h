@@ -94,8 +94,6 @@ private:
     // A valid source becomes layer 0 and the selected layer.
     void AddLayer(std::unique_ptr<CKyImage> source);
     void MoveLayer(int from, int to);
-    void RebuildThumbnails();
-    void SelectThumbnail(int index);
     // The tree and the picker show the layer's dye.
     void ShowLayerDye(int index);
     void EnableLayerControls(bool enable);

@@ -16,16 +16,12 @@
 // until the worker is done; a derived class that overrides a step of the
 // worker calls StopProcessThread in its own destructor.
 
-#include "Engine/Composition/CompositionDialog.h"
-#include "Engine/Composition/CompositionWorker.h"
+#include "Engine/Composition/CompositionStackDialog.h"
 #include "Engine/Foundation/EngineExport.h"
 
-#include <memory>
 #include <vector>
 
-class CEngineProgramMultiFocusView;
-
-class ENGINE_API CEngineProgramReflectedLightDlg : public CompositionDialog
+class ENGINE_API CEngineProgramReflectedLightDlg : public CompositionStackDialog
 {
     Q_OBJECT
 
@@ -34,57 +30,26 @@ public:
     static constexpr int IDC_VIEW_FRAME = 8057;
     // "이미지 2장 이상이 로드되어야 보정연산이 가능합니다."
     static constexpr int kTooFewPicturesString = 8129;
-    // Shown in the output view while no output exists.
-    static constexpr int kPlaceholderWidth = 320;
-    static constexpr int kPlaceholderHeight = 240;
-    static constexpr int kInputTab = 0;
-    static constexpr int kOutputTab = 1;
 
     explicit CEngineProgramReflectedLightDlg(int liveAcquisition, QWidget* parent = nullptr);
     // Waits for a running combination.
     ~CEngineProgramReflectedLightDlg() override;
 
-    void OnBnClickedButtonAcquire();
-    void OnBnClickedButtonOpen();
-    void OnBnClickedButtonRemove();
-    int OnLvnItemchangedReflectedLightThumbnail(int item);
+    int OnLvnItemchangedReflectedLightThumbnail(int item) { return OnThumbnailItemChanged(item); }
     void OnBnClickedButtonProcess();
     void OnBnClickedButtonTransfer();
     // The worker's body.
     virtual void ProcessThread();
     // Waits until a running combination is done.
-    void StopProcessThread();
-    int IsProcessing() const { return m_processing; }
+    void StopProcessThread() { WaitForWork(); }
+    int IsProcessing() const { return IsWorking(); }
 
     // The combination into output; 0 (output empty) without pictures or when
     // the output cannot be made.
     static int CombinePictures(const std::vector<CKyImage*>& pictures, CKyImage& output);
 
-    int GetPictureCount() const { return static_cast<int>(m_pictures.size()); }
-    CKyImage* GetPicture(int index) const;
-    int GetSelection() const { return m_selection; }
-    CEngineProgramMultiFocusView* GetInputView() const { return m_inputView; }
-    CEngineProgramMultiFocusView* GetOutputView() const { return m_outputView; }
-
 protected:
-    void CreateViews() override;
     void InitDialogControls() override;
-    void OnOK() override;
-    void OnCancel() override;
     // The worker's computing step: the pictures combined into the output image.
     virtual int CombineOutput();
-    // From the worker: hands a step to the GUI thread.
-    void PostStep(std::function<void()> step) { m_worker.Post(std::move(step)); }
-
-private:
-    void AddPicture(std::unique_ptr<CKyImage> picture);
-    // The controls that change the pictures or the output, off while the worker runs.
-    void EnableProcessingControls(bool enable);
-    std::vector<CKyImage*> Pictures() const;
-
-    std::vector<std::unique_ptr<CKyImage>> m_pictures;
-    CEngineProgramMultiFocusView* m_inputView = nullptr;
-    CEngineProgramMultiFocusView* m_outputView = nullptr;
-    int m_processing = 0;
-    CompositionWorker m_worker{this};
 };

@@ -11,47 +11,26 @@ CEngineImageProcessLabeling::~CEngineImageProcessLabeling() = default;
 int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, int height, int connectivity,
                                             int invert)
 {
-    m_copy.reset();
     m_labelMap.reset();
     const std::size_t pixelCount =
         width > 0 && height > 0 ? static_cast<std::size_t>(width) * static_cast<std::size_t>(height) : 0;
-    m_copy.reset(new unsigned char[pixelCount]);
-    if (pixelCount > 0 && buffer)
-        std::memcpy(m_copy.get(), buffer, pixelCount);
-    else if (pixelCount > 0)
-        std::memset(m_copy.get(), invert ? 255 : 0, pixelCount);
     m_labelMap.reset(new int[pixelCount]);
-    // Foreground waits as kWaiting until its region is flooded, so that one
-    // look at the map tells whether a pixel still has to join; every waiting
-    // pixel has a label when the labelling ends.
-    const unsigned char background = invert ? 255 : 0;
-    for (std::size_t i = 0; i < pixelCount; ++i)
-        m_labelMap[i] = m_copy[i] == background ? kNoLabel : kWaiting;
-
-    m_stack.clear();
     m_pixelCounts = decltype(m_pixelCounts)(&m_tableNodes);
     m_bounds = decltype(m_bounds)(&m_tableNodes);
     m_touchBorder = decltype(m_touchBorder)(&m_tableNodes);
     m_tableNodes.release();
     m_regions.clear();
     m_count = 0;
-    if (pixelCount == 0) {
-        m_seeds.clear();
-        return 0;
-    }
 
-    m_width = width;
-    m_height = height;
-    const int* labels = m_labelMap.get();
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (int x = 0; x < width; ++x) {
-            if (labels[row + x] != kWaiting)
-                continue;
-            ++m_count;
-            FloodRegion(x, y, m_count, connectivity);
-        }
-    }
+    const MaskRuns::Joining joining = connectivity == kEightNeighbours  ? MaskRuns::Joining::EightNeighbours
+                                      : connectivity == kFourNeighbours ? MaskRuns::Joining::FourNeighbours
+                                                                        : MaskRuns::Joining::None;
+    // Without a mask every pixel is background.
+    m_runs.Find(pixelCount > 0 ? buffer : nullptr, width, height, invert ? 255 : 0, MaskRuns::Pixels::OtherThan,
+                joining);
+    LabelRuns();
+    if (pixelCount > 0)
+        WriteLabelMap(width, height);
 
     m_pixelCounts.reserve(m_regions.size());
     m_bounds.reserve(m_regions.size());
@@ -70,67 +49,45 @@ int CEngineImageProcessLabeling::DoLabeling(unsigned char* buffer, int width, in
     return m_count;
 }
 
-void CEngineImageProcessLabeling::FloodRegion(int x, int y, int label, int connectivity)
+void CEngineImageProcessLabeling::LabelRuns()
 {
-    const int width = m_width;
-    const int height = m_height;
-    int* labels = m_labelMap.get();
-    Region region{x, y, 0, x, y, x, y, 0};
-
-    // A neighbour joins when it is foreground and still unlabelled; it is
-    // labelled when pushed, so no pixel is pushed twice.
-    auto visit = [&](std::size_t at, int nx, int ny) __attribute__((always_inline)) {
-        if (labels[at] == kWaiting) {
-            labels[at] = label;
-            m_stack.emplace_back(nx, ny);
+    const std::vector<MaskRuns::Run>& runs = m_runs.Runs();
+    m_runLabels.resize(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const MaskRuns::Run& run = runs[i];
+        const int root = m_runs.Root(static_cast<int>(i));
+        // A set's first run comes first and holds its first pixel, the seed.
+        if (root == static_cast<int>(i)) {
+            m_runLabels[i] = ++m_count;
+            m_regions.push_back({run.first, run.y, 0, run.first, run.y, run.last, run.y, 0});
+        } else {
+            m_runLabels[i] = m_runLabels[static_cast<std::size_t>(root)];
         }
-    };
-
-    labels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x] = label;
-    m_stack.emplace_back(x, y);
-    while (!m_stack.empty()) {
-        const QPoint point = m_stack.back();
-        m_stack.pop_back();
-        const int px = point.x();
-        const int py = point.y();
-        ++region.pixels;
-        const bool onBorder = px == 0 || px == width - 1 || py == 0 || py == height - 1;
-        if (onBorder)
+        Region& region = m_regions[static_cast<std::size_t>(m_runLabels[i] - 1)];
+        region.pixels += run.last - run.first + 1;
+        region.left = std::min(region.left, run.first);
+        region.right = std::max(region.right, run.last);
+        region.bottom = std::max(region.bottom, run.y);
+        if (m_runs.TouchesBorder(run))
             region.touchBorder = 1;
-        region.left = std::min(region.left, px);
-        region.right = std::max(region.right, px);
-        region.top = std::min(region.top, py);
-        region.bottom = std::max(region.bottom, py);
+    }
+}
 
-        const std::size_t at = static_cast<std::size_t>(py) * static_cast<std::size_t>(width) + px;
-        const std::size_t stride = static_cast<std::size_t>(width);
-        if (connectivity == kEightNeighbours) {
-            if (!onBorder) {
-                visit(at - stride - 1, px - 1, py - 1);
-                visit(at - stride, px, py - 1);
-                visit(at - stride + 1, px + 1, py - 1);
-                visit(at - 1, px - 1, py);
-                visit(at + 1, px + 1, py);
-                visit(at + stride - 1, px - 1, py + 1);
-                visit(at + stride, px, py + 1);
-                visit(at + stride + 1, px + 1, py + 1);
-                continue;
-            }
-            for (int ny = std::max(py - 1, 0); ny <= std::min(py + 1, height - 1); ++ny)
-                for (int nx = std::max(px - 1, 0); nx <= std::min(px + 1, width - 1); ++nx)
-                    visit(static_cast<std::size_t>(ny) * stride + nx, nx, ny);
-        } else if (connectivity == kFourNeighbours) {
-            if (py > 0)
-                visit(at - stride, px, py - 1);
-            if (py < height - 1)
-                visit(at + stride, px, py + 1);
-            if (px > 0)
-                visit(at - 1, px - 1, py);
-            if (px < width - 1)
-                visit(at + 1, px + 1, py);
+void CEngineImageProcessLabeling::WriteLabelMap(int width, int height)
+{
+    static_assert(kNoLabel == -1, "a row of kNoLabel is a row of bytes 0xFF");
+    const std::vector<MaskRuns::Run>& runs = m_runs.Runs();
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * sizeof(int);
+    for (int y = 0; y < height; ++y) {
+        int* row = m_labelMap.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::memset(row, 0xFF, rowBytes);
+        for (int run = m_runs.RowStart(y); run < m_runs.RowStart(y + 1); ++run) {
+            const MaskRuns::Run& r = runs[static_cast<std::size_t>(run)];
+            const int label = m_runLabels[static_cast<std::size_t>(run)];
+            for (int x = r.first; x <= r.last; ++x)
+                row[x] = label;
         }
     }
-    m_regions.push_back(region);
 }
 
 int CEngineImageProcessLabeling::GetPixelCount(int label)
@@ -157,7 +114,6 @@ std::list<QPoint>* CEngineImageProcessLabeling::GetLabelSeeds() { return &m_seed
 
 void CEngineImageProcessLabeling::CleanUp()
 {
-    m_copy.reset();
     m_labelMap.reset();
 }
 

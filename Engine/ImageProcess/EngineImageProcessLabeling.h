@@ -5,10 +5,14 @@
 // the region touches the image border, and its first pixel (the seed).
 //
 // The mask is width x height bytes, rows packed without padding; pixel (x, y)
-// is byte x + y * width. The results stay valid until the next labelling.
+// is byte x + y * width. The caller's mask is only read. The results stay
+// valid until the next labelling. The regions are found from the runs of the
+// mask's rows (MaskRuns), so the mask is read once and the label map written
+// once, run by run.
 
 #include "Engine/Foundation/EngineExport.h"
 #include "Engine/Foundation/KyRect.h"
+#include "Engine/ImageProcess/MaskRuns.h"
 
 #include <QPoint>
 
@@ -49,8 +53,7 @@ public:
     // The first pixel of each label, in label order.
     std::list<QPoint>* GetLabelSeeds();
 
-    // Frees the copy of the mask and the label map; the count, the seeds and
-    // the tables stay.
+    // Frees the label map; the count, the seeds and the tables stay.
     void CleanUp();
 
     static int INTCompare(const int* a, const int* b);
@@ -69,13 +72,17 @@ private:
         int touchBorder;
     };
 
-    void FloodRegion(int x, int y, int label, int connectivity);
+    // The steps of a labelling: the regions of the runs in the order of
+    // their first runs, then the label map run by run.
+    void LabelRuns();
+    void WriteLabelMap(int width, int height);
 
-    std::unique_ptr<unsigned char[]> m_copy;
     std::unique_ptr<int[]> m_labelMap;
     int m_count = 0;
     std::list<QPoint> m_seeds;
-    std::vector<QPoint> m_stack;
+    MaskRuns m_runs;
+    // The label of each run.
+    std::vector<int> m_runLabels;
     // The tables take their nodes from a store of their own, given back
     // whole at the next labelling rather than node by node.
     std::pmr::monotonic_buffer_resource m_tableNodes;
@@ -83,9 +90,4 @@ private:
     std::pmr::unordered_map<int, CKyRect> m_bounds{&m_tableNodes};
     std::pmr::unordered_map<int, int> m_touchBorder{&m_tableNodes};
     std::vector<Region> m_regions;
-    // A foreground pixel that has no label yet, while a labelling runs.
-    static constexpr int kWaiting = -2;
-    // The geometry of the labelling in progress.
-    int m_width = 0;
-    int m_height = 0;
 };

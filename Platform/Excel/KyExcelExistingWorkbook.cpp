@@ -13,7 +13,10 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <limits>
 #include <map>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace KyExcel {
 namespace {
@@ -23,6 +26,9 @@ constexpr const char* kRelationshipTypes = "http://schemas.openxmlformats.org/of
 constexpr const char* kWorksheetType = "application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml";
 constexpr const char* kStylesType = "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
 constexpr const char* kDrawingType = "application/vnd.openxmlformats-officedocument.drawing+xml";
+
+// Every sheet has a part of its own, and a package holds at most 10,000.
+constexpr std::size_t kMostSheets = kMostPackageEntries;
 
 constexpr unsigned char kCompoundFileSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 
@@ -89,13 +95,45 @@ std::string ItemText(const pugi::xml_node& item)
     return UnescapeControlCharacters(text);
 }
 
-std::optional<int> ParseIndex(std::string_view text)
+template <typename Number>
+std::optional<Number> ParseNumber(std::string_view text)
 {
-    int value = 0;
+    Number value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 0)
         return std::nullopt;
     return value;
+}
+
+std::optional<int> ParseIndex(std::string_view text)
+{
+    return ParseNumber<int>(text);
+}
+
+pugi::xml_node NodeOf(const pugi::xml_node& node)
+{
+    return node;
+}
+
+pugi::xml_node NodeOf(const pugi::xpath_node& found)
+{
+    return found.node();
+}
+
+// One more than the largest id that the nodes hold in the attribute, read in
+// 64 bits so that it cannot overflow; none when it does not fit the int that
+// readers take an id as.
+template <typename Nodes>
+std::optional<int> NextId(const Nodes& nodes, const char* attribute)
+{
+    int64_t largest = 0;
+    for (const auto& item : nodes) {
+        if (const std::optional<int64_t> id = ParseNumber<int64_t>(NodeOf(item).attribute(attribute).value()))
+            largest = std::max(largest, *id);
+    }
+    if (largest >= std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(largest + 1);
 }
 
 std::string NumberText(double value)
@@ -156,6 +194,7 @@ struct ExistingWorkbook::Impl
     std::string workbookPart;
     pugi::xml_document* workbook = nullptr;
     std::vector<Package::Relationship> workbookRelationships;
+    std::unordered_map<std::string, std::size_t> relationshipById; // the first of each id
     std::vector<std::string> sharedStrings;
     std::vector<SheetEntry> sheets;
     bool formulaRemoved = false;
@@ -168,6 +207,8 @@ struct ExistingWorkbook::Impl
     }
 
     bool Load(const std::filesystem::path& file);
+    bool LoadRelationships();
+    bool CheckCalculationChains();
     bool LoadSharedStrings();
     bool LoadSheets();
     bool IndexSheet(SheetEntry& sheet);
@@ -210,20 +251,43 @@ bool ExistingWorkbook::Impl::Load(const std::filesystem::path& file)
     if (workbookPart.empty())
         return Fail("the package holds no workbook");
     workbook = package->Xml(workbookPart, error);
-    if (!workbook || !package->Relationships(workbookPart, workbookRelationships, error))
+    if (!workbook || !LoadRelationships())
         return false;
     if (Xml::LocalName(workbook->document_element()) != "workbook")
         return Fail("the package holds no workbook");
-    return LoadSharedStrings() && LoadSheets();
+    return CheckCalculationChains() && LoadSharedStrings() && LoadSheets();
+}
+
+bool ExistingWorkbook::Impl::LoadRelationships()
+{
+    if (!package->Relationships(workbookPart, workbookRelationships, error))
+        return false;
+    relationshipById.clear();
+    for (std::size_t i = 0; i < workbookRelationships.size(); ++i)
+        relationshipById.emplace(workbookRelationships[i].id, i);
+    return true;
+}
+
+// Save drops the calculation chain; a relationship of that kind aimed at
+// another part (a worksheet, the workbook) would drop that part with it.
+bool ExistingWorkbook::Impl::CheckCalculationChains()
+{
+    for (const Package::Relationship& relationship : workbookRelationships) {
+        if (!IsType(relationship.type, "calcChain") || relationship.target.empty() ||
+            !package->Has(relationship.target))
+            continue;
+        std::string reason;
+        const pugi::xml_document* chain = package->Xml(relationship.target, reason);
+        if (!chain || Xml::LocalName(chain->document_element()) != "calcChain")
+            return Fail("the calculation chain " + relationship.target + " is not a calculation chain");
+    }
+    return true;
 }
 
 const Package::Relationship* ExistingWorkbook::Impl::RelationshipOf(std::string_view id) const
 {
-    for (const Package::Relationship& relationship : workbookRelationships) {
-        if (relationship.id == id)
-            return &relationship;
-    }
-    return nullptr;
+    const auto found = relationshipById.find(std::string(id));
+    return found == relationshipById.end() ? nullptr : &workbookRelationships[found->second];
 }
 
 std::string ExistingWorkbook::Impl::PartOfKind(std::string_view kind) const
@@ -253,8 +317,20 @@ bool ExistingWorkbook::Impl::LoadSharedStrings()
 bool ExistingWorkbook::Impl::LoadSheets()
 {
     const pugi::xml_node list = Xml::Child(workbook->document_element(), "sheets");
+    const auto isSheet = [](const pugi::xml_node& node) {
+        return node.type() == pugi::node_element && Xml::LocalName(node) == "sheet";
+    };
+    std::size_t count = 0;
+    for (pugi::xml_node element = list.first_child(); element; element = element.next_sibling())
+        count += isSheet(element);
+    if (count > kMostSheets)
+        return Fail("the workbook lists more than 10,000 sheets");
+    sheets.reserve(count);
+    // A part indexed twice would be patched through two indexes that do not
+    // know of each other's rows.
+    std::unordered_set<std::string> parts;
     for (pugi::xml_node element = list.first_child(); element; element = element.next_sibling()) {
-        if (element.type() != pugi::node_element || Xml::LocalName(element) != "sheet")
+        if (!isSheet(element))
             continue;
         SheetEntry sheet;
         sheet.name = FromUtf8(element.attribute("name").value());
@@ -263,6 +339,8 @@ bool ExistingWorkbook::Impl::LoadSheets()
         if (relationship && IsType(relationship->type, "worksheet") && !relationship->target.empty() &&
             package->Has(relationship->target))
             sheet.part = relationship->target;
+        if (!sheet.part.empty() && !parts.insert(FoldedName(sheet.part)).second)
+            return Fail("two sheets of the workbook are the one part " + sheet.part);
         sheets.push_back(std::move(sheet));
         if (!sheets.back().part.empty() && !IndexSheet(sheets.back()))
             return false;
@@ -449,7 +527,7 @@ int ExistingWorkbook::Impl::AddRedFillStyle()
         if (!package->SetContentType(part, kStylesType, error) ||
             package->AddRelationship(workbookPart, TypeOf("styles"), part, error).empty())
             return -1;
-        package->Relationships(workbookPart, workbookRelationships, error);
+        LoadRelationships();
     } else {
         styles = package->Xml(part, error);
     }
@@ -552,15 +630,18 @@ void ExistingWorkbook::Impl::UpdateDimensions()
 }
 
 // Excel's list of formula cells must not name a cell whose formula is gone;
-// it is rebuilt when missing.
+// it is rebuilt when missing. What this changes (a calculation chain, the
+// relationships part, the content types) is never a worksheet or the
+// workbook, as Open made sure, so the sheet index stays valid.
 bool ExistingWorkbook::Impl::DropCalculationChain()
 {
-    const std::string part = PartOfKind("calcChain");
-    if (part.empty())
-        return true;
-    package->Remove(part);
-    return package->RemoveRelationshipsTo(workbookPart, part, error) && package->RemoveContentType(part, error) &&
-           package->Relationships(workbookPart, workbookRelationships, error);
+    for (std::string part = PartOfKind("calcChain"); !part.empty(); part = PartOfKind("calcChain")) {
+        package->Remove(part);
+        if (!package->RemoveRelationshipsTo(workbookPart, part, error) || !package->RemoveContentType(part, error) ||
+            !LoadRelationships())
+            return false;
+    }
+    return true;
 }
 
 ExistingWorkbook::ExistingWorkbook(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
@@ -570,7 +651,13 @@ ExistingWorkbook::~ExistingWorkbook() = default;
 std::unique_ptr<ExistingWorkbook> ExistingWorkbook::Open(const std::filesystem::path& file, std::string& error)
 {
     auto impl = std::make_unique<Impl>();
-    if (!impl->Load(file)) {
+    bool loaded = false;
+    try {
+        loaded = impl->Load(file);
+    } catch (const std::bad_alloc&) {
+        impl->error = "there is not enough memory to read the workbook";
+    }
+    if (!loaded) {
         error = impl->error;
         return nullptr;
     }
@@ -703,6 +790,7 @@ bool ExistingWorkbook::AnchorPicture(int sheetIndex, int row, int column, const 
 
     std::string drawingPart;
     pugi::xml_document* drawing = nullptr;
+    std::optional<int> newId = 1; // the first picture of a new drawing
     if (const pugi::xml_node element = Xml::Child(root, "drawing")) {
         std::vector<Package::Relationship> relationships;
         if (!package.Relationships(sheet.part, relationships, impl.error))
@@ -719,6 +807,9 @@ bool ExistingWorkbook::AnchorPicture(int sheetIndex, int row, int column, const 
             return false;
         if (Xml::LocalName(drawing->document_element()) != "wsDr")
             return impl.Fail("the sheet's drawing is not a drawing");
+        newId = NextId(drawing->select_nodes("//*[local-name()='cNvPr']"), "id");
+        if (!newId)
+            return impl.Fail("the sheet's drawing has no picture id left");
     } else {
         drawingPart = package.FreePartName("xl/drawings/drawing", ".xml");
         drawing = package.AddXml(drawingPart, kDrawing);
@@ -748,12 +839,7 @@ bool ExistingWorkbook::AnchorPicture(int sheetIndex, int row, int column, const 
     if (imageId.empty() || !package.EnsureDefaultContentType("png", "image/png", impl.error))
         return false;
 
-    int largestId = 0;
-    for (const pugi::xpath_node& found : drawing->select_nodes("//*[local-name()='cNvPr']")) {
-        if (const std::optional<int> id = ParseIndex(found.node().attribute("id").value()))
-            largestId = std::max(largestId, *id);
-    }
-    const std::string id = std::to_string(largestId + 1);
+    const std::string id = std::to_string(*newId);
     const std::string cx = std::to_string(int64_t(picture.width) * kEmuPerPixel);
     const std::string cy = std::to_string(int64_t(picture.height) * kEmuPerPixel);
     const std::string anchor =
@@ -802,6 +888,11 @@ bool ExistingWorkbook::AppendSheet(const std::wstring& name, const std::vector<s
     pugi::xml_node list = Xml::Child(impl.workbook->document_element(), "sheets");
     if (!list)
         return impl.Fail("the workbook has no list of sheets");
+    if (impl.sheets.size() >= kMostSheets)
+        return impl.Fail("a workbook holds at most 10,000 sheets");
+    const std::optional<int> sheetId = NextId(list.children(), "sheetId");
+    if (!sheetId)
+        return impl.Fail("the workbook has no sheet id left");
     const int red = anyRed ? impl.AddRedFillStyle() : -1;
     if (anyRed && red < 0)
         return false;
@@ -810,7 +901,7 @@ bool ExistingWorkbook::AppendSheet(const std::wstring& name, const std::vector<s
     pugi::xml_document* document = package.AddXml(part, kWorksheet);
     const std::string id = package.AddRelationship(impl.workbookPart, TypeOf("worksheet"), part, impl.error);
     if (!document || id.empty() || !package.SetContentType(part, kWorksheetType, impl.error) ||
-        !package.Relationships(impl.workbookPart, impl.workbookRelationships, impl.error))
+        !impl.LoadRelationships())
         return false;
     pugi::xml_node data = Xml::Child(document->document_element(), "sheetData");
     for (std::size_t r = 0; r < rows.size(); ++r) {
@@ -835,14 +926,9 @@ bool ExistingWorkbook::AppendSheet(const std::wstring& name, const std::vector<s
         }
     }
 
-    int largestSheetId = 0;
-    for (pugi::xml_node sheet = list.first_child(); sheet; sheet = sheet.next_sibling()) {
-        if (const std::optional<int> sheetId = ParseIndex(sheet.attribute("sheetId").value()))
-            largestSheetId = std::max(largestSheetId, *sheetId);
-    }
     pugi::xml_node element = list.append_child(Xml::NameLike(list, "sheet").c_str());
     element.append_attribute("name").set_value(utf8Name->c_str());
-    element.append_attribute("sheetId").set_value(largestSheetId + 1);
+    element.append_attribute("sheetId").set_value(*sheetId);
     std::string prefix;
     if (!Xml::PrefixOf(list, Xml::kRelationshipsNamespace, prefix) || prefix.empty()) {
         prefix = "r";

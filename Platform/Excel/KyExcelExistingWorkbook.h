@@ -2,9 +2,13 @@
 // KyExcel::ExistingWorkbook: reads and changes a workbook file that exists (a
 // template, or a workbook a sheet is appended to), in the Office Open XML
 // format. The binary format of Excel 97-2003 is recognised by its content and
-// refused. Opening checks the whole package (see KyExcelZip.h and KyExcelXml.h
-// for what is refused), every sheet, its cell references (up to XFD1048576)
-// and its shared-string indexes; a refusal gives a reason and nothing.
+// refused. Opening checks the whole package (see KyExcelZip.h, KyExcelXml.h
+// and KyExcelPackage.h for what is refused), every sheet, its cell references
+// (up to XFD1048576) and its shared-string indexes; a refusal gives a reason
+// and nothing. A workbook is also refused when it lists more than 10,000
+// sheets, when two sheets are one part, or when its calculation chain is
+// another kind of part. New sheet and picture ids are one more than the
+// largest; a change that would need one beyond the largest int fails.
 //
 // Changes stay in memory until Save, which writes the whole package beside its
 // final name and moves it there when complete; parts no change touched keep

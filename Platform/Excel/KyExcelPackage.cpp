@@ -46,6 +46,8 @@ std::string ResolveTarget(std::string_view sourceFolder, std::string_view target
         return {};
     const std::size_t end = target.find_first_of("?#");
     target = target.substr(0, end);
+    if (target.empty())
+        return {};
     std::string path = target.front() == '/' ? std::string(target.substr(1))
                                              : std::string(sourceFolder) + std::string(target);
     std::vector<std::string> segments;
@@ -89,12 +91,29 @@ constexpr const char* kEmptyRelationships =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
     "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"/>";
 
+// The root element each kind of part must have.
+bool HasRoot(const pugi::xml_document& document, std::string_view localName)
+{
+    return Xml::LocalName(document.document_element()) == localName;
+}
+
+bool IsRelationshipsPart(std::string_view name)
+{
+    return EndsWithoutCase(name, ".rels");
+}
+
+bool IsRelationship(const pugi::xml_node& node)
+{
+    return node.type() == pugi::node_element && Xml::LocalName(node) == "Relationship";
+}
+
 } // namespace
 
 struct Package::Part
 {
     std::string name;
     const ZipEntry* entry = nullptr; // null for an added part
+    std::string text;                // a stored XML part's text: its document is parsed in place
     std::unique_ptr<pugi::xml_document> xml;
     std::string bytes; // an added binary part
     bool changed = false;
@@ -107,7 +126,7 @@ Package::Package(std::unique_ptr<ZipArchive> archive) : m_archive(std::move(arch
         auto part = std::make_unique<Part>();
         part->name = entry.name;
         part->entry = &entry;
-        m_parts.push_back(std::move(part));
+        Insert(std::move(part));
     }
 }
 
@@ -119,20 +138,62 @@ std::unique_ptr<Package> Package::Open(const std::filesystem::path& file, std::s
     if (!archive)
         return nullptr;
     std::unique_ptr<Package> package(new Package(std::move(archive)));
-    for (const ZipEntry& entry : package->m_archive->Entries()) {
-        if (entry.kept && !package->Xml(entry.name, error))
-            return nullptr;
+    return package->ParseAll(error) ? std::move(package) : nullptr;
+}
+
+bool Package::ParseAll(std::string& error)
+{
+    // The file's bytes stay in memory beside the parsed parts, for Save.
+    uint64_t memory = m_archive->FileBytes();
+    for (std::size_t i = 0; i < m_parts.size(); ++i) {
+        Part& part = *m_parts[i];
+        if (!part.entry->kept)
+            continue;
+        part.text = m_archive->TakeContent(i);
+        memory += Xml::ParsedSize(part.text);
+        if (memory > kLargestParsedPackage) {
+            error = "the part " + part.name + " is refused: parsed, the package would take more than 256 MiB";
+            return false;
+        }
     }
-    return package;
+    for (const auto& part : m_parts) {
+        if (!part->entry->kept)
+            continue;
+        if (!Parse(*part, error))
+            return false;
+        const bool relationships = IsRelationshipsPart(part->name);
+        if ((relationships && !HasRoot(*part->xml, "Relationships")) ||
+            (SameName(part->name, kContentTypesPart) && !HasRoot(*part->xml, "Types"))) {
+            error = "the part " + part->name + " is not a list of " +
+                    (relationships ? "relationships" : "content types");
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Package::Parse(Part& part, std::string& error)
+{
+    auto document = std::make_unique<pugi::xml_document>();
+    std::string reason;
+    if (!(part.entry ? Xml::ParseInPlace(part.text, *document, reason) : Xml::Parse(part.bytes, *document, reason))) {
+        error = "the part " + part.name + " is refused: " + reason;
+        return false;
+    }
+    part.xml = std::move(document);
+    return true;
+}
+
+void Package::Insert(std::unique_ptr<Part> part)
+{
+    m_byName.emplace(FoldedName(part->name), part.get());
+    m_parts.push_back(std::move(part));
 }
 
 Package::Part* Package::FindPart(std::string_view name)
 {
-    for (const auto& part : m_parts) {
-        if (!part->removed && SameName(part->name, name))
-            return part.get();
-    }
-    return nullptr;
+    const auto found = m_byName.find(FoldedName(name));
+    return found == m_byName.end() ? nullptr : found->second;
 }
 
 const Package::Part* Package::FindPart(std::string_view name) const
@@ -153,16 +214,8 @@ pugi::xml_document* Package::Xml(std::string_view name, std::string& error)
         error = "the package has no part " + std::string(name);
         return nullptr;
     }
-    if (!part->xml) {
-        auto document = std::make_unique<pugi::xml_document>();
-        std::string reason;
-        if (!Xml::Parse(part->entry ? std::string_view(part->entry->content) : std::string_view(part->bytes),
-                        *document, reason)) {
-            error = "the part " + part->name + " is refused: " + reason;
-            return nullptr;
-        }
-        part->xml = std::move(document);
-    }
+    if (!part->xml && !Parse(*part, error))
+        return nullptr;
     return part->xml.get();
 }
 
@@ -181,8 +234,9 @@ pugi::xml_document* Package::AddXml(const std::string& name, std::string_view te
     if (!Xml::Parse(text, *part->xml, error))
         return nullptr;
     part->changed = true;
-    m_parts.push_back(std::move(part));
-    return m_parts.back()->xml.get();
+    pugi::xml_document* document = part->xml.get();
+    Insert(std::move(part));
+    return document;
 }
 
 void Package::AddBinary(const std::string& name, std::string bytes)
@@ -191,13 +245,15 @@ void Package::AddBinary(const std::string& name, std::string bytes)
     part->name = name;
     part->bytes = std::move(bytes);
     part->changed = true;
-    m_parts.push_back(std::move(part));
+    Insert(std::move(part));
 }
 
 void Package::Remove(std::string_view name)
 {
-    if (Part* part = FindPart(name))
+    if (Part* part = FindPart(name)) {
         part->removed = true;
+        m_byName.erase(FoldedName(name));
+    }
 }
 
 std::string Package::FreePartName(std::string_view stem, std::string_view extension) const
@@ -224,9 +280,18 @@ bool Package::Relationships(std::string_view source, std::vector<Relationship>& 
     pugi::xml_document* document = Xml(rels, error);
     if (!document)
         return false;
+    const pugi::xml_node root = document->document_element();
+    std::size_t count = 0;
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling())
+        count += IsRelationship(node);
+    if (count > kMostRelationships) {
+        error = "the part " + std::string(source) + " has more than 100,000 relationships";
+        return false;
+    }
+    relationships.reserve(count);
     const std::string_view folder = FolderOf(source);
-    for (pugi::xml_node node = document->document_element().first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element || Xml::LocalName(node) != "Relationship")
+    for (pugi::xml_node node = root.first_child(); node; node = node.next_sibling()) {
+        if (!IsRelationship(node))
             continue;
         Relationship relationship;
         relationship.id = node.attribute("Id").value();
@@ -282,8 +347,7 @@ bool Package::RemoveRelationshipsTo(std::string_view source, std::string_view ta
     const std::string_view folder = FolderOf(source);
     for (pugi::xml_node node = root.first_child(); node;) {
         pugi::xml_node next = node.next_sibling();
-        if (node.type() == pugi::node_element &&
-            std::string_view(node.attribute("TargetMode").value()) != "External" &&
+        if (IsRelationship(node) && std::string_view(node.attribute("TargetMode").value()) != "External" &&
             SameName(ResolveTarget(folder, node.attribute("Target").value()), target)) {
             root.remove_child(node);
             Changed(rels);

@@ -4,26 +4,40 @@
 // and written back only when changed; every other part keeps its stored bytes.
 // Part names are zip entry names without the leading "/" and compare without
 // case. A relationship whose target lies outside the package (an external
-// target, a URI, or a path that climbs above the root) has no target part.
+// target, a URI, a path that climbs above the root, or one that names no part
+// at all) has no target part.
+//
+// Besides what the zip container and the XML layer refuse, a package is
+// refused when its file and its XML parts, parsed, would take more than
+// 256 MiB (counted before any part is parsed, see Xml::ParsedSize), when a
+// relationships part is not a list of relationships or the content types part
+// not a list of content types, or when a part has more than 100,000
+// relationships.
 
 #include "Platform/Excel/KyExcelXml.h"
 #include "Platform/Excel/KyExcelZip.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace KyExcel {
 
 inline constexpr const char* kContentTypesPart = "[Content_Types].xml";
+inline constexpr uint64_t kLargestParsedPackage = 256ull << 20;
+// More than a worksheet's hyperlinks (at most 65,530 in Excel) need.
+inline constexpr std::size_t kMostRelationships = 100000;
 
 class Package
 {
 public:
     // Reads the package and parses every XML part, so that a hostile part is
-    // refused before any is used.
+    // refused before any is used. A refusal comes before anything is parsed
+    // when the parts would take too much memory.
     static std::unique_ptr<Package> Open(const std::filesystem::path& file, std::string& error);
     Package(const Package&) = delete;
     Package& operator=(const Package&) = delete;
@@ -67,12 +81,16 @@ public:
 private:
     struct Part;
     explicit Package(std::unique_ptr<ZipArchive> archive);
+    bool ParseAll(std::string& error);
+    bool Parse(Part& part, std::string& error);
+    void Insert(std::unique_ptr<Part> part);
     Part* FindPart(std::string_view name);
     const Part* FindPart(std::string_view name) const;
     static std::string RelationshipsPartOf(std::string_view source);
 
     std::unique_ptr<ZipArchive> m_archive;
-    std::vector<std::unique_ptr<Part>> m_parts; // stored order, then added
+    std::vector<std::unique_ptr<Part>> m_parts;           // stored order, then added
+    std::unordered_map<std::string, Part*> m_byName; // folded name -> the part of that name not removed
 };
 
 } // namespace KyExcel

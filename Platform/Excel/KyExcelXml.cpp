@@ -8,6 +8,11 @@ namespace {
 constexpr unsigned kParseOptions =
     pugi::parse_default | pugi::parse_doctype | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
 
+constexpr uint64_t kNodeBytes = 128;
+constexpr uint64_t kAttributeBytes = 40;
+// A document object and the start of its first page of nodes.
+constexpr uint64_t kDocumentBytes = 8192;
+
 struct StringWriter : pugi::xml_writer
 {
     std::string text;
@@ -44,11 +49,18 @@ std::string_view AfterColon(const char* name)
     return colon == std::string_view::npos ? full : full.substr(colon + 1);
 }
 
-} // namespace
-
-bool Parse(std::string_view bytes, pugi::xml_document& document, std::string& error)
+// A text in UTF-16 or UTF-32 (a byte-order mark, or a NUL among its first
+// bytes) is converted into a buffer of pugixml's own, up to 1.5 times as large,
+// beside the text.
+bool IsWide(std::string_view text)
 {
-    const pugi::xml_parse_result result = document.load_buffer(bytes.data(), bytes.size(), kParseOptions);
+    const std::string_view head = text.substr(0, 4);
+    return head.find('\0') != std::string_view::npos || head.substr(0, 2) == "\xFF\xFE" ||
+           head.substr(0, 2) == "\xFE\xFF";
+}
+
+bool Check(const pugi::xml_parse_result& result, pugi::xml_document& document, std::string& error)
+{
     if (!result) {
         error = std::string("malformed XML: ") + result.description();
         return false;
@@ -68,6 +80,42 @@ bool Parse(std::string_view bytes, pugi::xml_document& document, std::string& er
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool Parse(std::string_view bytes, pugi::xml_document& document, std::string& error)
+{
+    return Check(document.load_buffer(bytes.data(), bytes.size(), kParseOptions), document, error);
+}
+
+bool ParseInPlace(std::string& text, pugi::xml_document& document, std::string& error)
+{
+    return Check(document.load_buffer_inplace(text.data(), text.size(), kParseOptions), document, error);
+}
+
+uint64_t ParsedSize(std::string_view text)
+{
+    uint64_t nodes = 0;
+    uint64_t attributes = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool last = i + 1 == text.size();
+        switch (text[i]) {
+        case '<': // a start tag, not an end tag
+            nodes += last || text[i + 1] != '/';
+            break;
+        case '>': // text follows
+            nodes += !last && text[i + 1] != '<';
+            break;
+        case '=':
+            ++attributes;
+            break;
+        default:
+            break;
+        }
+    }
+    const uint64_t textBytes = IsWide(text) ? text.size() * 5 / 2 : text.size();
+    return kDocumentBytes + textBytes + nodes * kNodeBytes + attributes * kAttributeBytes;
 }
 
 std::string Serialize(const pugi::xml_document& document)

@@ -7,6 +7,7 @@
 
 #include <pugixml.hpp>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,15 @@ inline constexpr const char* kDrawingNamespace =
 inline constexpr const char* kDrawingMainNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
 
 bool Parse(std::string_view bytes, pugi::xml_document& document, std::string& error);
+// Parses the text where it lies: the document refers to it, so text must
+// outlive the document and stay untouched.
+bool ParseInPlace(std::string& text, pugi::xml_document& document, std::string& error);
+
+// An upper bound, counted without parsing, of the memory a part takes parsed
+// in place and indexed: its text, 128 bytes for every element or run of text
+// (a pugixml node and a cell index entry) and 40 for every "=" (an attribute),
+// so that a part of many tiny nodes is refused before it is built.
+uint64_t ParsedSize(std::string_view text);
 // The document as UTF-8 without added white space.
 std::string Serialize(const pugi::xml_document& document);
 

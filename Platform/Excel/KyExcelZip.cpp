@@ -10,6 +10,7 @@
 #include <ctime>
 #include <fstream>
 #include <unordered_set>
+#include <utility>
 
 namespace KyExcel {
 namespace {
@@ -102,15 +103,15 @@ std::string NameProblem(const std::string& name, std::size_t declaredLength)
     return {};
 }
 
-std::string Lower(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 } // namespace
+
+std::string FoldedName(std::string_view name)
+{
+    std::string folded(name);
+    for (char& c : folded)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
 
 bool SameName(std::string_view a, std::string_view b)
 {
@@ -230,7 +231,7 @@ bool ZipArchive::ReadEntries(const std::function<bool(std::string_view)>& keep, 
             error = problem;
             return false;
         }
-        if (!names.insert(Lower(entry.name)).second) {
+        if (!names.insert(FoldedName(entry.name)).second) {
             error = "the entry name " + entry.name + " repeats";
             return false;
         }
@@ -255,6 +256,11 @@ bool ZipArchive::ReadEntries(const std::function<bool(std::string_view)>& keep, 
             return false;
         }
         const uint64_t compressed = std::min<uint64_t>(info.compressed_size, fileSize);
+        // The directory's size, within the limits, saves the copies of a
+        // growing string; an entry that does not inflate to it is refused.
+        if (entry.kept)
+            entry.content.reserve(
+                std::min<uint64_t>({info.uncompressed_size, kLargestInflatedEntry, kLargestInflatedTotal - total}));
         uint64_t inflated = 0;
         uLong crc = crc32(0L, Z_NULL, 0);
         std::string refusal;
@@ -311,6 +317,16 @@ const ZipEntry* ZipArchive::Find(std::string_view name) const
             return &entry;
     }
     return nullptr;
+}
+
+std::string ZipArchive::TakeContent(std::size_t index)
+{
+    return index < m_entries.size() ? std::exchange(m_entries[index].content, {}) : std::string();
+}
+
+uint64_t ZipArchive::FileBytes() const
+{
+    return m_source->bytes.size();
 }
 
 bool ZipArchive::ReadStored(const ZipEntry& entry, StoredEntry& stored) const

@@ -60,6 +60,11 @@ public:
     ~ZipArchive();
 
     const std::vector<ZipEntry>& Entries() const { return m_entries; }
+    // Hands the kept content of the entry at index over to the caller; the
+    // entry's content is empty after.
+    std::string TakeContent(std::size_t index);
+    // The size of the archive file, which stays in memory with the archive.
+    uint64_t FileBytes() const;
     // The entry of that name (compared without case); null when there is none.
     const ZipEntry* Find(std::string_view name) const;
 
@@ -108,5 +113,8 @@ private:
 
 // Whether two part or entry names are the same, compared without ASCII case.
 bool SameName(std::string_view a, std::string_view b);
+// The name with ASCII letters in lower case: names that SameName takes alike
+// fold to one text.
+std::string FoldedName(std::string_view name);
 
 } // namespace KyExcel

@@ -380,13 +380,20 @@ bool Image::Mix(const Image& imgsrc2, ImageOpType op, int32_t lXOffset, int32_t 
     const int64_t pixelBytes = grayDestination && imgsrc2.IsGrayScale()     ? 1
                                : GetBpp() == 24 && imgsrc2.GetBpp() == 24 ? 3
                                                                           : 0;
-    if (op == OpAvg && pixelBytes != 0 && !m_selection && !imgsrc2.m_selection && !mixAlpha) {
+    const bool bytewise = pixelBytes != 0 && !m_selection && !imgsrc2.m_selection && !mixAlpha;
+    // So does a copy between 24-bit pictures from one without transparent pixels.
+    const bool rowCopy = op == OpDstCopy && bytewise && pixelBytes == 3 && !imgsrc2.m_alpha &&
+                         imgsrc2.m_info.backgroundIndex < 0;
+    if ((op == OpAvg && bytewise) || rowCopy) {
         const int64_t xStart = std::max<int64_t>(0, -lXOffset);
         const int64_t bytes = (xEnd - xStart) * pixelBytes;
         for (int64_t Y = std::max<int64_t>(0, -lYOffset); Y < yEnd && bytes > 0; ++Y) {
             uint8_t* row = GetBits(uint32_t(Y)) + xStart * pixelBytes;
             const uint8_t* other = imgsrc2.GetBits(uint32_t(Y + lYOffset)) + (xStart + lXOffset) * pixelBytes;
-            AverageBytes(row, other, bytes);
+            if (rowCopy)
+                std::memcpy(row, other, size_t(bytes));
+            else
+                AverageBytes(row, other, bytes);
         }
         return true;
     }

@@ -71,4 +71,17 @@ private:
     std::set<std::string> m_medians;
 };
 
+// Initialises Google Benchmark with five runs of each benchmark, interleaved
+// so that both sides of a ratio meet the same load; flags on the command line
+// come later and win.
+inline void InitializeInterleaved(int argc, char** argv)
+{
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + (arguments.empty() ? 0 : 1), {repetitions.data(), interleaving.data()});
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
+}
+
 } // namespace BenchSupport

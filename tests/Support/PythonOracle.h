@@ -3,6 +3,7 @@
 // interpreter (/usr/bin/python3): a script of tests/data prints its findings
 // as one JSON object.
 
+#include "tests/Support/OutsideProgram.h"
 #include "tests/Support/TestSupport.h"
 
 #include <QJsonDocument>
@@ -25,6 +26,7 @@ inline QJsonObject RunPythonOracle(const std::filesystem::path& script, const QS
                                    const std::string& what)
 {
     QProcess python;
+    python.setProcessEnvironment(OutsideProgramEnvironment());
     python.start("/usr/bin/python3", QStringList{QString::fromStdString((TestDataDir() / script).string())} + arguments);
     if (!python.waitForFinished(60000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         ADD_FAILURE() << what << " failed: " << python.readAllStandardError().toStdString();

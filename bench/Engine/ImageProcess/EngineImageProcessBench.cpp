@@ -10,8 +10,9 @@
 #include "Engine/ImageProcess/EngineImageProcessRollingBallBackground.h"
 #include "Engine/ImageProcess/EngineImageProcessSpatialSpaceBase.h"
 #include "bench/Support/BenchSupport.h"
-#include "tests/Engine/ImageProcess/ImageJRunner.h"
-#include "tests/Engine/ImageProcess/ParticlePicture.h"
+#include "bench/Support/ImageJBench.h"
+#include "tests/Support/ImageJRunner.h"
+#include "tests/Support/ParticlePicture.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -95,15 +96,7 @@ void BM_ImageJSubtractBackground(benchmark::State& state)
                         "}\n"
                         "Array.sort(times);\n"
                         "print(\"median=\" + times[floor(times.length / 2)]);\n";
-    for (auto _ : state) {
-        const ImageJ::MacroRun run = ImageJ::RunMacro(Home().Path(), macro, 300);
-        const double median = ImageJ::PrintedValue(run.output, "median");
-        if (!run.finished || median < 0) {
-            state.SkipWithError(("ImageJ failed: " + run.output).c_str());
-            return;
-        }
-        state.SetIterationTime(median / 1000.0);
-    }
+    BenchSupport::RunTimedImageJMacro(state, Home().Path(), macro, "median", 300);
 }
 
 cv::Mat Rows(const std::vector<uint8_t>& values)

@@ -7,9 +7,12 @@
 #include "Engine/Controls/EngineCustomInterfaceThumbnail.h"
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "Engine/Composition/CompositionButton.h"
+#include "Engine/Composition/CompositionStackDialog.h"
 #include "Engine/Composition/CompositionView.h"
 #include "Engine/Composition/EngineProgramMultiFocusView.h"
 #include "Engine/Composition/EngineProgramFluorescenceDlg.h"
+#include "Engine/Composition/EngineProgramImageTilingDlg.h"
+#include "Engine/Composition/EngineProgramMultiFocusDlg.h"
 #include "Engine/Composition/EngineProgramReflectedLightDlg.h"
 #include "tests/Engine/Composition/CompositionTestSupport.h"
 
@@ -37,8 +40,14 @@ const Kind kKinds[] = {
     {"fluorescence", [](int live) { return std::make_unique<CEngineProgramFluorescenceDlg>(live); },
      [](CompositionDialog& d) { return static_cast<CEngineProgramFluorescenceDlg&>(d).GetLayerCount(); }},
     {"reflected light", [](int live) { return std::make_unique<CEngineProgramReflectedLightDlg>(live); },
-     [](CompositionDialog& d) { return static_cast<CEngineProgramReflectedLightDlg&>(d).GetPictureCount(); }},
+     [](CompositionDialog& d) { return static_cast<CompositionStackDialog&>(d).GetPictureCount(); }},
+    {"multi-focus", [](int live) { return std::make_unique<CEngineProgramMultiFocusDlg>(live, std::wstring()); },
+     [](CompositionDialog& d) { return static_cast<CompositionStackDialog&>(d).GetPictureCount(); }},
 };
+
+// The tiling dialog asks its camera for positions too: only its looks are tested here.
+const Kind kTiling = {"tiling", [](int live) { return std::make_unique<CEngineProgramImageTilingDlg>(live); },
+                      [](CompositionDialog& d) { return static_cast<CEngineProgramImageTilingDlg&>(d).GetTileCount(); }};
 
 std::unique_ptr<CompositionDialog> Shown(const Kind& kind, int live = 1)
 {
@@ -85,6 +94,9 @@ TEST(CompositionDialog, WithoutLiveAcquisitionTheAcquireButtonStaysOff)
         std::unique_ptr<CompositionDialog> off = Shown(kind, 0);
         off->SetCaptureCallBack(camera.CallBack());
         EXPECT_FALSE(IsEnabled(*off, CompositionDialog::IDC_BUTTON_ACQUIRE));
+        if (off->GetDlgItem(CompositionDialog::IDC_BUTTON_ACQUIRE_AUTO) != nullptr) {
+            EXPECT_FALSE(IsEnabled(*off, CompositionDialog::IDC_BUTTON_ACQUIRE_AUTO));
+        }
         Click(*off, CompositionDialog::IDC_BUTTON_ACQUIRE);
         EXPECT_EQ(camera.calls, 0) << "a disabled button calls nothing";
         std::unique_ptr<CompositionDialog> on = Shown(kind, 1);
@@ -169,7 +181,7 @@ TEST(CompositionDialog, OpeningFiveFilesWithOneBrokenAddsTheOtherFour)
                 EXPECT_EQ(Tag(fluorescence->GetSourceImage(i)), 40 - 10 * i) << i;
             EXPECT_EQ(fluorescence->GetSelection(), 0);
         } else {
-            auto* reflected = static_cast<CEngineProgramReflectedLightDlg*>(dialog.get());
+            auto* reflected = static_cast<CompositionStackDialog*>(dialog.get());
             for (int i = 0; i < 4; ++i)
                 EXPECT_EQ(Tag(*reflected->GetPicture(i)), 10 + 10 * i) << i;
             EXPECT_EQ(reflected->GetSelection(), 3);
@@ -232,9 +244,21 @@ TEST(CompositionDialog, CommandButtonsHaveTheirLooksTooltipsAndPictures)
                               {8041, QColor(203, 30, 30), 8109},  {8043, QColor(35, 134, 79), 8110},
                               {8044, QColor(35, 134, 79), 8111},  {8048, QColor(35, 134, 79), 8112},
                               {8055, QColor(185, 30, 203), 8124}, {8050, QColor(23, 136, 121), 8126}};
+    const Look multiFocus[] = {{8039, QColor(37, 135, 190), 8107}, {8051, QColor(37, 135, 190), 8251},
+                               {8040, QColor(37, 135, 190), 8108}, {8041, QColor(203, 30, 30), 8109},
+                               {8043, QColor(35, 134, 79), 8110},  {8044, QColor(35, 134, 79), 8111},
+                               {8048, QColor(35, 134, 79), 8112},  {8049, QColor(185, 30, 203), 8113},
+                               {8050, QColor(23, 136, 121), 8114}};
+    const Look tiling[] = {{8039, QColor(37, 135, 190), 8107}, {8040, QColor(37, 135, 190), 8108},
+                           {8041, QColor(203, 30, 30), 8109},  {8045, QColor(35, 134, 79), 8121},
+                           {8046, QColor(35, 134, 79), 8122},  {8043, QColor(35, 134, 79), 8110},
+                           {8044, QColor(35, 134, 79), 8111},  {8048, QColor(35, 134, 79), 8112},
+                           {8049, QColor(185, 30, 203), 8123}, {8050, QColor(23, 136, 121), 8125}};
     const std::pair<const Kind*, std::vector<Look>> dialogs[] = {
         {&kKinds[0], std::vector<Look>(std::begin(fluorescence), std::end(fluorescence))},
-        {&kKinds[1], std::vector<Look>(std::begin(reflected), std::end(reflected))}};
+        {&kKinds[1], std::vector<Look>(std::begin(reflected), std::end(reflected))},
+        {&kKinds[2], std::vector<Look>(std::begin(multiFocus), std::end(multiFocus))},
+        {&kTiling, std::vector<Look>(std::begin(tiling), std::end(tiling))}};
     for (const auto& [kind, looks] : dialogs) {
         SCOPED_TRACE(kind->name);
         std::unique_ptr<CompositionDialog> dialog = Shown(*kind);

@@ -10,15 +10,20 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -148,6 +153,43 @@ inline bool IsEnabled(const CompositionDialog& dialog, int id)
     QWidget* control = dialog.GetDlgItem(id);
     EXPECT_NE(control, nullptr) << "control " << id;
     return control != nullptr && control->isEnabled();
+}
+
+// Holds a worker inside its computation until opened; a bounded wait.
+class Gate
+{
+public:
+    void Open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    // False when the gate stayed shut for the whole bound.
+    bool Wait()
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_open = false;
+};
+
+// Runs the GUI thread's events until the condition holds; false after the bound.
+inline bool RunUntil(const std::function<bool()>& condition, int milliseconds = 30000)
+{
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!condition()) {
+        if (elapsed.elapsed() > milliseconds)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
 }
 
 } // namespace CompositionTest

@@ -10,7 +10,6 @@
 #include "Engine/Foundation/EngineResourceManager.h"
 #include "tests/Engine/Composition/CompositionTestSupport.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -18,37 +17,12 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 
 using namespace CompositionTest;
 
 namespace {
 
 using Dialog = CEngineProgramReflectedLightDlg;
-
-// Holds the worker inside its computation until opened; a bounded wait.
-class Gate
-{
-public:
-    void Open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    // False when the gate stayed shut for the whole bound.
-    bool Wait()
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::seconds(20), [this] { return m_open; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_open = false;
-};
 
 // A dialog whose worker waits at a gate before it computes, and that notes
 // where its computation ran.
@@ -136,20 +110,6 @@ struct Fixture
         }
     }
 };
-
-// Runs the GUI thread's events until the condition holds; false after the bound.
-bool RunUntil(const std::function<bool()>& condition, int milliseconds = 20000)
-{
-    QElapsedTimer elapsed;
-    elapsed.start();
-    while (!condition()) {
-        if (elapsed.elapsed() > milliseconds)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 std::shared_ptr<CKyImage> Solid(uint32_t width, uint32_t height, uint8_t blue, uint8_t green, uint8_t red)
 {
@@ -282,8 +242,9 @@ TEST(ReflectedLightDialog, TheControlsAreOffWhileTheWorkerRuns)
         EXPECT_EQ(IsEnabled(*f.dialog, CompositionDialog::IDC_BUTTON_ACQUIRE), live != 0)
             << "live acquisition stays off without a camera";
         for (const int id : kProcessingControls)
-            if (id != CompositionDialog::IDC_BUTTON_ACQUIRE)
+            if (id != CompositionDialog::IDC_BUTTON_ACQUIRE) {
                 EXPECT_TRUE(IsEnabled(*f.dialog, id)) << id;
+            }
         EXPECT_FALSE(f.dialog->GetOutputView()->GetBusyAnimation().GetOrb().IsRunning());
         EXPECT_TRUE(SamePixels(*f.dialog->GetOutputImage(), *Solid(50, 40, 20, 20, 20)));
         EXPECT_EQ(f.watcher.offTheGuiThread, 0);

@@ -171,10 +171,11 @@ TEST(KyImageOperations, OptimalThresholdSeparatesTwoLevels)
     EXPECT_EQ(image.OptimalThreshold(0, nullptr, &wrongMask), -1);
 }
 
-// Grey and 24-bit pictures without a selection average a row's bytes at once;
-// a selection of the whole picture takes the pixel-by-pixel path, which must
-// agree. The widths give rows longer and shorter than one vector of bytes.
-TEST(KyImageOperations, AveragesAndNegativesAgreeWithAndWithoutASelection)
+// Grey and 24-bit pictures without a selection average a row's bytes at once,
+// and 24-bit ones copy them; a selection of the whole picture takes the
+// pixel-by-pixel path, which must agree. The widths give rows longer and
+// shorter than one vector of bytes.
+TEST(KyImageOperations, AveragesCopiesAndNegativesAgreeWithAndWithoutASelection)
 {
     const auto fill = [](CKyImage& image, uint32_t w, uint32_t h, uint32_t bpp, int seed) {
         FillGray(image, w, h, 0);
@@ -193,21 +194,24 @@ TEST(KyImageOperations, AveragesAndNegativesAgreeWithAndWithoutASelection)
     };
     const Size sizes[] = {{8, 13, 7, 11, 9}, {8, 45, 7, 40, 9}, {24, 13, 7, 11, 9}, {24, 29, 7, 23, 9}, {24, 4, 3, 5, 2}};
     const std::pair<int32_t, int32_t> offsets[] = {{0, 0}, {3, 1}, {-2, 2}, {1, -3}, {-9, 0}, {20, 20}};
-    for (const Size& size : sizes)
-        for (auto [dx, dy] : offsets) {
-            SCOPED_TRACE(testing::Message() << size.bpp << " bits, " << size.width << " wide, offset " << dx << ", " << dy);
-            CKyImage fast;
-            fill(fast, size.width, size.height, size.bpp, 1);
-            CKyImage slow(fast);
-            selectAll(slow);
-            CKyImage other;
-            fill(other, size.otherWidth, size.otherHeight, size.bpp, 2);
-            ASSERT_EQ(fast.Mix(other, 10, dx, dy, 0), 1);
-            ASSERT_EQ(slow.Mix(other, 10, dx, dy, 0), 1);
-            for (uint32_t y = 0; y < size.height; ++y)
-                for (uint32_t x = 0; x < size.width * size.bpp / 8; ++x)
-                    ASSERT_EQ(fast.GetBits(y)[x], slow.GetBits(y)[x]) << "byte " << x << " of row " << y;
-        }
+    for (const int op : {10, 6}) {
+        for (const Size& size : sizes)
+            for (auto [dx, dy] : offsets) {
+                SCOPED_TRACE(testing::Message() << "operation " << op << ", " << size.bpp << " bits, " << size.width
+                                                << " wide, offset " << dx << ", " << dy);
+                CKyImage fast;
+                fill(fast, size.width, size.height, size.bpp, 1);
+                CKyImage slow(fast);
+                selectAll(slow);
+                CKyImage other;
+                fill(other, size.otherWidth, size.otherHeight, size.bpp, 2);
+                ASSERT_EQ(fast.Mix(other, op, dx, dy, 0), 1);
+                ASSERT_EQ(slow.Mix(other, op, dx, dy, 0), 1);
+                for (uint32_t y = 0; y < size.height; ++y)
+                    for (uint32_t x = 0; x < size.width * size.bpp / 8; ++x)
+                        ASSERT_EQ(fast.GetBits(y)[x], slow.GetBits(y)[x]) << "byte " << x << " of row " << y;
+            }
+    }
     for (uint32_t bpp : {8u, 24u}) {
         SCOPED_TRACE(testing::Message() << bpp << " bits");
         CKyImage fast;

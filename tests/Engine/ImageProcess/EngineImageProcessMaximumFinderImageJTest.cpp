@@ -5,9 +5,9 @@
 
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessMaximumFinder.h"
-#include "tests/Engine/ImageProcess/ImageJRunner.h"
 #include "tests/Engine/ImageProcess/MaximaPictures.h"
-#include "tests/Engine/ImageProcess/ParticlePicture.h"
+#include "tests/Support/ImageJRunner.h"
+#include "tests/Support/ParticlePicture.h"
 #include "tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>

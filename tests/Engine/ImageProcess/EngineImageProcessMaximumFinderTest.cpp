@@ -5,8 +5,8 @@
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
 #include "Engine/ImageProcess/EngineImageProcessMaximumFinder.h"
 #include "tests/Engine/ImageProcess/MaximaPictures.h"
-#include "tests/Engine/ImageProcess/ParticlePicture.h"
 #include "tests/Engine/ImageProcess/PlainWatershed.h"
+#include "tests/Support/ParticlePicture.h"
 
 #include <gtest/gtest.h>
 

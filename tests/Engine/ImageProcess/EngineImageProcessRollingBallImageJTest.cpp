@@ -7,9 +7,9 @@
 
 #include "Engine/Foundation/KyImage.h"
 #include "Engine/ImageProcess/EngineImageProcessRollingBall.h"
-#include "tests/Engine/ImageProcess/ImageJRunner.h"
-#include "tests/Engine/ImageProcess/ParticlePicture.h"
 #include "tests/Engine/ImageProcess/RollingBallSteps.h"
+#include "tests/Support/ImageJRunner.h"
+#include "tests/Support/ParticlePicture.h"
 #include "tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -292,15 +292,7 @@ inline void ExpectLibreOfficeReadsAlike(const std::vector<DescribedFile>& descri
     std::vector<std::filesystem::path> files;
     for (const DescribedFile& entry : described)
         files.push_back(entry.file);
-    // In the C locale LibreOffice writes no file named by a Korean sheet name;
-    // it inherits a UTF-8 one for this call.
-    const QByteArray locale = qgetenv("LC_ALL");
-    qputenv("LC_ALL", "C.UTF-8");
     const std::map<std::string, std::string> texts = KyTest::ConvertToCsv(files, folder / "office");
-    if (locale.isNull())
-        qunsetenv("LC_ALL");
-    else
-        qputenv("LC_ALL", locale);
     for (const auto& [file, description] : described) {
         for (const QJsonValue& sheetValue : description["sheets"].toArray()) {
             const QJsonObject sheet = sheetValue.toObject();

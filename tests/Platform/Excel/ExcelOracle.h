@@ -4,6 +4,7 @@
 // makes the fixtures the patcher starts from (make_fixture.py); LibreOffice
 // converts workbooks to CSV text.
 
+#include "tests/Support/OutsideProgram.h"
 #include "tests/Support/TestSupport.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +31,7 @@ inline bool RunPython(const std::string& script, const QStringList& arguments, Q
     QProcess python;
     QStringList all{QString::fromStdString((TestDataDir() / "Platform" / "Excel" / script).string())};
     all += arguments;
+    python.setProcessEnvironment(OutsideProgramEnvironment());
     python.start("/usr/bin/python3", all);
     if (!python.waitForFinished(120000) || python.exitStatus() != QProcess::NormalExit || python.exitCode() != 0) {
         ADD_FAILURE() << script << " failed: " << python.readAllStandardError().toStdString();
@@ -77,7 +80,11 @@ inline std::filesystem::path MakeFixture(const std::filesystem::path& folder, co
 }
 
 // Converts the workbooks with LibreOffice (one call, a user profile of its
-// own) and returns every sheet's CSV text, keyed "<file stem>-<sheet name>".
+// own, a UTF-8 locale of its own: in the C locale it cannot write a file whose
+// name holds a sheet's Korean name, and says nothing of it) and returns every
+// sheet's CSV text, keyed "<file stem>-<sheet name>". A test failure says what
+// went wrong: LibreOffice's exit, its errors, a workbook it did not convert
+// or a sheet it said it wrote and did not.
 inline std::map<std::string, std::string> ConvertToCsv(const std::vector<std::filesystem::path>& files,
                                                        const std::filesystem::path& folder)
 {
@@ -91,12 +98,32 @@ inline std::map<std::string, std::string> ConvertToCsv(const std::vector<std::fi
     for (const auto& file : files)
         arguments << QString::fromStdString(file.string());
     QProcess office;
+    office.setProcessEnvironment(OutsideProgramEnvironment());
     office.start("/usr/bin/soffice", arguments);
     if (!office.waitForFinished(240000) || office.exitStatus() != QProcess::NormalExit) {
         ADD_FAILURE() << "LibreOffice did not convert: " << office.readAllStandardError().toStdString();
         office.kill();
         office.waitForFinished(10000);
         return {};
+    }
+    const QString output = QString::fromUtf8(office.readAllStandardOutput());
+    const QString errors = QString::fromUtf8(office.readAllStandardError());
+    EXPECT_EQ(office.exitCode(), 0) << errors.toStdString();
+    // It reports a workbook it cannot load on its error output, and still ends with 0.
+    for (const QString& line : errors.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("Error"))
+            ADD_FAILURE() << "LibreOffice: " << line.toStdString() << "\n" << output.toStdString();
+    }
+    EXPECT_EQ(static_cast<std::size_t>(output.count(QRegularExpression("^convert ", QRegularExpression::MultilineOption))),
+              files.size())
+        << output.toStdString();
+    // "Writing sheet <name> -> <file>", one line a sheet.
+    const QRegularExpression written("^Writing sheet (.*) -> (.*)$", QRegularExpression::MultilineOption);
+    for (auto match = written.globalMatch(output); match.hasNext();) {
+        const QRegularExpressionMatch sheet = match.next();
+        EXPECT_TRUE(std::filesystem::exists(sheet.captured(2).toStdString()))
+            << "LibreOffice wrote no file for the sheet " << sheet.captured(1).toStdString() << ": "
+            << sheet.captured(2).toStdString();
     }
     std::map<std::string, std::string> texts;
     for (const auto& entry : std::filesystem::directory_iterator(out))

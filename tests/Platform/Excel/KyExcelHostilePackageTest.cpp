@@ -22,21 +22,9 @@ using KyTest::ZipItem;
 
 constexpr const char* kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-std::vector<ZipItem> MinimalItems()
-{
-    std::vector<ZipItem> items;
-    for (const auto& [name, data] : KyTest::MinimalWorkbookParts()) {
-        ZipItem item;
-        item.name = name;
-        item.data = data;
-        items.push_back(std::move(item));
-    }
-    return items;
-}
-
 std::string WithItem(ZipItem extra)
 {
-    std::vector<ZipItem> items = MinimalItems();
+    std::vector<ZipItem> items = KyTest::ItemsOf(KyTest::MinimalWorkbookParts());
     items.push_back(std::move(extra));
     return KyTest::BuildZip(items);
 }
@@ -138,7 +126,7 @@ const std::vector<Hostile>& HostileCases()
          [] { return WithItem(Repeated("xl/worksheets/sheet9.xml", RepetitiveMegabyte(), 65)); }, "beyond 64 MiB"},
         {"archive beyond 256 MiB",
          [] {
-             std::vector<ZipItem> items = MinimalItems();
+             std::vector<ZipItem> items = KyTest::ItemsOf(KyTest::MinimalWorkbookParts());
              const std::string chunk = RepetitiveMegabyte();
              for (int i = 0; i < 5; ++i)
                  items.push_back(Repeated("xl/media/part" + std::to_string(i) + ".bin", chunk, 60));
@@ -175,7 +163,7 @@ const std::vector<Hostile>& HostileCases()
          "damaged"},
         {"more than 10,000 entries",
          [] {
-             std::vector<ZipItem> items = MinimalItems();
+             std::vector<ZipItem> items = KyTest::ItemsOf(KyTest::MinimalWorkbookParts());
              for (int i = 0; i < 10000; ++i) {
                  ZipItem item = Item("xl/media/e" + std::to_string(i), "");
                  item.method = 0;
@@ -248,6 +236,21 @@ const std::vector<Hostile>& HostileCases()
          [] { return WithPart("_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/"
                                              "2006/relationships\"/>"); },
          "holds no workbook"},
+        {"relationships that are a worksheet",
+         [] { return WithPart("xl/_rels/workbook.xml.rels", Sheet("<row r=\"1\"/>")); },
+         "the part xl/_rels/workbook.xml.rels is not a list of relationships"},
+        {"content types that are a worksheet", [] { return WithPart("[Content_Types].xml", Sheet("")); },
+         "the part [Content_Types].xml is not a list of content types"},
+        {"more than 100,000 relationships",
+         [] {
+             std::string relationships;
+             for (int i = 0; i <= 100000; ++i)
+                 relationships += "<Relationship Id=\"x" + std::to_string(i) + "\" Type=\"t\" Target=\"a\"/>";
+             return WithPart("xl/_rels/workbook.xml.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/"
+                                                           "package/2006/relationships\">" + relationships +
+                                                               "</Relationships>");
+         },
+         "the part xl/workbook.xml has more than 100,000 relationships"},
     };
     return cases;
 }

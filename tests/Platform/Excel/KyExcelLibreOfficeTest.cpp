@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 
 using namespace KyExcel;
@@ -77,7 +79,13 @@ TEST(KyExcelLibreOfficeTest, LibreOfficeReadsTheTextsOfEveryWorkbookWritten)
         {"patched-Pictures", "with a picture\n"},
         {"patched-추가", "a,b\n\"c, d\",\n"},
     };
-    ASSERT_EQ(texts.size(), expected.size());
+    const auto names = [](const std::map<std::string, std::string>& sheets) {
+        std::set<std::string> keys;
+        for (const auto& [name, text] : sheets)
+            keys.insert(name);
+        return keys;
+    };
+    ASSERT_EQ(names(texts), names(expected)) << "the sheets written, against those expected";
     for (const auto& [sheet, start] : expected) {
         const auto found = texts.find(sheet);
         ASSERT_NE(found, texts.end()) << sheet;

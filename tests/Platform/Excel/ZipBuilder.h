@@ -39,41 +39,48 @@ inline std::string RawDeflate(const std::string& data)
     return out;
 }
 
-// A raw deflate stream of `repeats` copies of chunk, made by deflating the
-// chunk once after a full flush (which makes its compressed form stand alone)
-// and repeating that form: large inflated entries without large work.
-inline std::string RepeatedDeflate(const std::string& chunk, int repeats)
+// Data deflated on its own into a raw deflate stream, ended by a full flush
+// (which makes it stand alone, so that it can be joined to others) or, when
+// last, by the final block.
+inline std::string StandaloneDeflate(const std::string& data, bool last)
 {
     z_stream stream{};
     deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    std::string block(deflateBound(&stream, chunk.size()) + 64, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
-    stream.avail_in = static_cast<uInt>(chunk.size());
-    stream.next_out = reinterpret_cast<Bytef*>(block.data());
-    stream.avail_out = static_cast<uInt>(block.size());
-    deflate(&stream, Z_FULL_FLUSH);
-    block.resize(block.size() - stream.avail_out);
-    std::string end(64, '\0');
-    stream.next_in = nullptr;
-    stream.avail_in = 0;
-    stream.next_out = reinterpret_cast<Bytef*>(end.data());
-    stream.avail_out = static_cast<uInt>(end.size());
-    deflate(&stream, Z_FINISH);
-    end.resize(end.size() - stream.avail_out);
+    std::string out(deflateBound(&stream, data.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    deflate(&stream, last ? Z_FINISH : Z_FULL_FLUSH);
+    out.resize(out.size() - stream.avail_out);
     deflateEnd(&stream);
-    std::string out;
-    out.reserve(block.size() * repeats + end.size());
-    for (int i = 0; i < repeats; ++i)
-        out += block;
-    return out + end;
+    return out;
 }
 
-inline uint32_t RepeatedCrc(const std::string& chunk, int repeats)
+// A raw deflate stream of head, `repeats` copies of chunk and tail, made by
+// deflating the chunk once and repeating its standalone form: large inflated
+// entries without large work.
+inline std::string RepeatedDeflate(const std::string& chunk, int repeats, const std::string& head = {},
+                                   const std::string& tail = {})
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
+    const std::string block = StandaloneDeflate(chunk, false);
+    std::string out = StandaloneDeflate(head, false);
+    out.reserve(out.size() + block.size() * repeats + 64);
     for (int i = 0; i < repeats; ++i)
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(chunk.data()), static_cast<uInt>(chunk.size()));
-    return static_cast<uint32_t>(crc);
+        out += block;
+    return out + StandaloneDeflate(tail, true);
+}
+
+inline uint32_t RepeatedCrc(const std::string& chunk, int repeats, const std::string& head = {},
+                            const std::string& tail = {})
+{
+    const auto add = [](uLong crc, const std::string& data) {
+        return crc32(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<uInt>(data.size()));
+    };
+    uLong crc = add(crc32(0L, Z_NULL, 0), head);
+    for (int i = 0; i < repeats; ++i)
+        crc = add(crc, chunk);
+    return static_cast<uint32_t>(add(crc, tail));
 }
 
 inline void Put16(std::string& out, uint32_t value)
@@ -173,7 +180,8 @@ inline std::map<std::string, std::string> MinimalWorkbookParts()
     };
 }
 
-inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts)
+// The parts, by name, as items deflated in the usual way.
+inline std::vector<ZipItem> ItemsOf(const std::map<std::string, std::string>& parts)
 {
     std::vector<ZipItem> items;
     for (const auto& [name, data] : parts) {
@@ -182,7 +190,12 @@ inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts
         item.data = data;
         items.push_back(std::move(item));
     }
-    return BuildZip(items);
+    return items;
+}
+
+inline std::string BuildWorkbook(const std::map<std::string, std::string>& parts)
+{
+    return BuildZip(ItemsOf(parts));
 }
 
 } // namespace KyTest

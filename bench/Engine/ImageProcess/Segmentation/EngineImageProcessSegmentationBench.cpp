@@ -10,8 +10,9 @@
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
 #include "Engine/ImageProcess/EngineImageProcessMaximumFinder.h"
 #include "bench/Support/BenchSupport.h"
-#include "tests/Engine/ImageProcess/ImageJRunner.h"
-#include "tests/Engine/ImageProcess/ParticlePicture.h"
+#include "bench/Support/ImageJBench.h"
+#include "tests/Support/ImageJRunner.h"
+#include "tests/Support/ParticlePicture.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
@@ -140,15 +141,8 @@ void BM_ImageJFindMaxima(benchmark::State& state)
                               "elapsed = getTime() - t0;\n"
                               "saveAs(\"Raw Data\", \"" + segmented.string() + "\");\n"
                               "print(\"elapsed=\" + elapsed);\n";
-    for (auto _ : state) {
-        const ImageJ::MacroRun run = ImageJ::RunMacro(Home().Path(), macro, 290);
-        const double elapsed = ImageJ::PrintedValue(run.output, "elapsed");
-        if (!run.finished || elapsed < 0) {
-            state.SkipWithError(("ImageJ failed: " + run.output).c_str());
-            return;
-        }
-        state.SetIterationTime(elapsed / 1000.0);
-    }
+    if (!BenchSupport::RunTimedImageJMacro(state, Home().Path(), macro, "elapsed", 290))
+        return;
     CKyPoint3DArray maxima;
     state.counters["equal"] = ImageJ::ReadRaw(segmented) == OurSegmentation(maxima) ? 1 : 0;
 }
