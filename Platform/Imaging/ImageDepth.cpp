@@ -52,24 +52,42 @@ void TakeConverted(Image& image, Image& result)
     image.Transfer(result);
 }
 
-// A black and white picture of the image's size and information, white where
-// above(x, y) holds; false with the result's error when it cannot be made.
-template <class Above>
-bool MakeBilevel(const Image& image, Image& result, Above above)
+// A black and white picture of the image's size and information; fillRow(y,
+// bits) sets the bits of stored row y that are white (1), in a row of zeros.
+// False with the result's error when it cannot be made.
+template <class FillRow>
+bool MakeBilevelRows(const Image& image, Image& result, FillRow fillRow)
 {
     result.CopyInfo(image);
     if (!result.Create(image.GetWidth(), image.GetHeight(), 1, image.GetType()))
         return false;
     result.SetPaletteColor(0, 0, 0, 0);
     result.SetPaletteColor(1, 255, 255, 255);
+    const size_t rowBytes = (size_t(image.GetWidth()) + 7) / 8;
     for (uint32_t y = 0; y < image.GetHeight(); ++y) {
         uint8_t* dst = result.GetBits(y);
-        for (uint32_t x = 0; x < image.GetWidth(); ++x)
-            SetIndexAt(dst, x, 1, above(x, y) ? 1 : 0);
+        std::memset(dst, 0, rowBytes);
+        fillRow(y, dst);
     }
     result.SetTransIndex(-1);
     result.AlphaPaletteEnable(false);
     return true;
+}
+
+inline void SetWhite(uint8_t* bits, uint32_t x, bool white)
+{
+    bits[x >> 3] |= uint8_t((white ? 0x80u : 0u) >> (x & 7));
+}
+
+// As MakeBilevelRows, white where above(x, y) holds.
+template <class Above>
+bool MakeBilevel(const Image& image, Image& result, Above above)
+{
+    const uint32_t width = image.GetWidth();
+    return MakeBilevelRows(image, result, [&](uint32_t y, uint8_t* bits) {
+        for (uint32_t x = 0; x < width; ++x)
+            SetWhite(bits, x, above(x, y));
+    });
 }
 
 } // namespace
@@ -200,6 +218,7 @@ bool Image::GrayScale()
         return Fail(result.GetLastError());
     result.SetGrayPalette();
     const uint32_t bpp = GetBpp();
+    const uint32_t width = GetWidth();
     std::array<uint8_t, 256> levels{};
     if (bpp <= 8)
         for (uint32_t i = 0; i < GetNumColors(); ++i)
@@ -208,10 +227,10 @@ bool Image::GrayScale()
         const uint8_t* src = GetBits(y);
         uint8_t* dst = result.GetBits(y);
         if (bpp == 24) {
-            for (uint32_t x = 0; x < GetWidth(); ++x)
+            for (uint32_t x = 0; x < width; ++x)
                 dst[x] = Gray(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
         } else {
-            for (uint32_t x = 0; x < GetWidth(); ++x)
+            for (uint32_t x = 0; x < width; ++x)
                 dst[x] = levels[IndexAt(src, x, bpp)];
         }
     }
@@ -378,11 +397,15 @@ bool Image::Threshold(uint8_t level)
         return true;
     const bool gray = IsGrayScale();
     Image result;
-    const auto above = [&](uint32_t x, uint32_t y) {
-        const uint8_t value = gray ? GetBits(y)[x] : GetPixelGray(int32_t(x), int32_t(y));
-        return value > level;
+    const uint32_t width = GetWidth();
+    // Grey levels are the stored bytes, read a row at a time.
+    const auto grayRow = [&](uint32_t y, uint8_t* bits) {
+        const uint8_t* src = GetBits(y);
+        for (uint32_t x = 0; x < width; ++x)
+            SetWhite(bits, x, src[x] > level);
     };
-    if (!MakeBilevel(*this, result, above))
+    const auto above = [&](uint32_t x, uint32_t y) { return GetPixelGray(int32_t(x), int32_t(y)) > level; };
+    if (!(gray ? MakeBilevelRows(*this, result, grayRow) : MakeBilevel(*this, result, above)))
         return Fail(result.GetLastError());
     TakeConverted(*this, result);
     return true;

@@ -4,6 +4,7 @@
 #include "Platform/Imaging/Image.h"
 
 #include "Platform/Imaging/Codec.h"
+#include "Platform/Imaging/Convolution.h"
 #include "Platform/Imaging/FilterSupport.h"
 
 #if defined(__SSE2__)
@@ -86,6 +87,16 @@ bool Image::Filter(const int32_t* kernel, int32_t Ksize, int32_t Kfactor, int32_
         return Fail("not enough memory to filter the image");
     // Kernel row j weighs stored row y + j - half (row 0 of the kernel is the
     // lowest row in memory); borders repeat the edge pixels.
+    if (!SelectionIsValid()) {
+        const ConvolutionKernel convolution{kernel, Ksize, Kfactor, Koffset};
+        std::vector<const uint8_t*> rows(static_cast<size_t>(Ksize));
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t j = 0; j < Ksize; ++j)
+                rows[size_t(j)] = source.GetBits(uint32_t(std::clamp(y + j - half, 0, height - 1)));
+            ConvolveRow(rows.data(), GetBits(uint32_t(y)), width, channels, convolution);
+        }
+        return true;
+    }
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* out = GetBits(uint32_t(y));
         for (int32_t x = 0; x < width; ++x) {
@@ -306,18 +317,25 @@ int32_t Image::OptimalThreshold(int32_t method, const RECT* pBox, const Image* p
         top = std::clamp(std::min(pBox->top, pBox->bottom), 0, height);
         bottom = std::clamp(std::max(pBox->top, pBox->bottom), 0, height);
     }
-    LevelCounts histogram{};
+    std::array<uint32_t, 256> counts{};
     const bool gray = IsGrayScale();
-    int lowest = 255, highest = 0;
     for (int32_t py = top; py < bottom; ++py) {
         const int32_t y = height - 1 - py;
+        const uint8_t* row = GetBits(uint32_t(y));
+        const uint8_t* mask = pContrastMask ? pContrastMask->GetBits(uint32_t(y)) : nullptr;
         for (int32_t x = left; x < right; ++x) {
-            if (pContrastMask && pContrastMask->GetBits(uint32_t(y))[x] == 0)
+            if (mask && mask[x] == 0)
                 continue;
-            const int value = gray ? GetBits(uint32_t(y))[x] : GetPixelGray(x, y);
-            histogram[size_t(value)] += 1;
-            lowest = std::min(lowest, value);
-            highest = std::max(highest, value);
+            ++counts[gray ? row[x] : GetPixelGray(x, y)];
+        }
+    }
+    LevelCounts histogram{};
+    int lowest = 256, highest = -1;
+    for (int i = 0; i < 256; ++i) {
+        histogram[size_t(i)] = counts[size_t(i)];
+        if (counts[size_t(i)] > 0) {
+            lowest = std::min(lowest, i);
+            highest = i;
         }
     }
     if (lowest > highest)
