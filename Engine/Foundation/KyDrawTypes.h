@@ -41,6 +41,12 @@ inline QColor ColorRefToQColor(unsigned int colour)
     return QColor(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
 }
 
+// The red, green and blue of a colour as a Windows colour value (0x00BBGGRR).
+inline unsigned int QColorToColorRef(const QColor& colour)
+{
+    return unsigned(colour.red()) | (unsigned(colour.green()) << 8) | (unsigned(colour.blue()) << 16);
+}
+
 enum DWRITE_FONT_WEIGHT : int
 {
     DWRITE_FONT_WEIGHT_THIN = 100,
