@@ -365,6 +365,32 @@ TEST(EngineAsioTcpClient, WriteQueueHoldsOneMebibyteAndAStalledWriteEndsTheLink)
     ExpectAFullQueueToEndTheLink(options);
 }
 
+// One text that the socket takes whole at once, and no more: nothing is left
+// to write, yet the peer, which never reads, holds no more than its small
+// window of it. The text still counts as waiting until the peer has it.
+TEST(EngineAsioTcpClient, ATextTheSocketTookWholeButThePeerNeverTakesEndsTheLink)
+{
+    KyTest::TcpPeer::Options options;
+    options.read = false;
+    options.receiveBuffer = 4096;
+    KyTest::TcpPeer peer(options);
+    CallbackLog log;
+    auto client = std::make_unique<CEngineAsioTcpClient>();
+    log.Attach(*client);
+    ASSERT_EQ(client->Connect("127.0.0.1", peer.PortText().c_str()), 1);
+    ASSERT_TRUE(peer.WaitForConnections(1));
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(client->Send(std::wstring(8 * 1024, L't').c_str()), 1);
+    ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kWriteFailed, 60s))
+        << "IsConnect " << client->IsConnect() << ", read errors " << log.Errors(CEngineAsioTcpClient::kReadFailed);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, CEngineAsioTcpClient::kWriteTime - 100ms);
+    EXPECT_TRUE(ClosedWithin(*client));
+    client.reset();
+    EXPECT_EQ(log.AllErrors(), 1);
+    EXPECT_EQ(log.ErrorsWhileConnected(), 1);
+}
+
 TEST(EngineAsioTcpClient, APeerThatReadsATrickleEndsTheLinkAsOneThatNeverReads)
 {
     // 640 bytes a second: every text moves, none is acknowledged whole in 10 s.
