@@ -78,6 +78,13 @@ TEST(MesLinkProtocol, RepliesOfAMebibyteOfTagsOrLineEndsParse)
         EXPECT_EQ(reply.kind, c.kind);
         EXPECT_TRUE(reply.wafers.empty());
     }
+    // Four mebibytes of line ends around a list: removing one match at a time,
+    // each moving the rest of the text, would run for hours.
+    const std::wstring list = L"<MSG><CMD>WAFERLIST_REP</CMD><WAFERLIST>A, B</WAFERLIST></MSG>";
+    const MesLinkProtocol::Reply large =
+        MesLinkProtocol::ParseReply(std::wstring(size_t{2} << 20, L'\r') + list + std::wstring(size_t{2} << 20, L'\n'));
+    EXPECT_EQ(large.kind, Kind::WaferList);
+    EXPECT_EQ(large.wafers, (std::vector<std::wstring>{L"A", L"B"}));
 }
 
 TEST(MesLinkProtocol, ReportNamesAtMidnightAndTheLastSecondOfTheYear)
