@@ -5,6 +5,7 @@
 #include "Engine/Draw/EngineObjectManager.h"
 #include "Engine/ImageProcess/EngineImageProcessLabeling.h"
 #include "Engine/ImageProcess/HoleFiller.h"
+#include "Engine/ImageProcess/LabelMask.h"
 #include "Engine/Program/EngineMeasureProgramObjectCastiron.h"
 #include "Engine/Program/EngineProgramArchive.h"
 #include "Engine/Program/EngineProgramTablesReport.h"
@@ -14,13 +15,7 @@
 #include <numbers>
 #include <stdexcept>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-constexpr unsigned char kForeground = 255;
 
 // The six form classes' names: the Roman numerals one to six.
 constexpr const wchar_t* kFormClassNames[] = {L"\u2160", L"\u2161", L"\u2162", L"\u2163", L"\u2164", L"\u2165"};
@@ -71,36 +66,6 @@ std::vector<D3DCOLORVALUE> DefaultFormColors()
             {0.0f, 0.0f, 0.501960814f, 1.0f},
             {1.0f, 0.0f, 1.0f, 1.0f},
             {0.980392158f, 0.501960814f, 0.447058827f, 1.0f}};
-}
-
-// One row of a label's mask: 255 where the labels are the label, else 0.
-void MaskRow(const int* labels, int count, int label, uint8_t* out)
-{
-    int x = 0;
-#if defined(__SSE2__)
-    const __m128i wanted = _mm_set1_epi32(label);
-    const auto equal = [&](int at) {
-        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(labels + at)), wanted);
-    };
-    for (; count - x >= 16; x += 16) {
-        const __m128i low = _mm_packs_epi32(equal(x), equal(x + 4));
-        const __m128i high = _mm_packs_epi32(equal(x + 8), equal(x + 12));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packs_epi16(low, high));
-    }
-#endif
-    for (; x < count; ++x)
-        out[x] = labels[x] == label ? kForeground : 0;
-}
-
-// The mask of one label inside its bounding box.
-std::vector<uint8_t> LabelMask(const int* labels, int width, int label, int left, int top, int right, int bottom)
-{
-    const int maskWidth = right - left + 1;
-    std::vector<uint8_t> mask(static_cast<std::size_t>(maskWidth) * static_cast<std::size_t>(bottom - top + 1));
-    for (int y = top; y <= bottom; ++y)
-        MaskRow(labels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + left, maskWidth, label,
-                mask.data() + static_cast<std::size_t>(y - top) * static_cast<std::size_t>(maskWidth));
-    return mask;
 }
 
 } // namespace
@@ -254,7 +219,7 @@ void CEngineProgramCastiron::MakeObjects(int count, CKyImage* image, int width, 
             continue;
 
         auto object = std::make_unique<CEngineMeasureProgramObjectCastiron>();
-        object->SetPixelBuffer(LabelMask(labels, width, label, left, top, right, bottom));
+        object->SetPixelBuffer(LabelMask::Make(labels, width, label, left, top, right, bottom));
         object->SetObjectBound(bound);
         object->SetPixelCount(pixels);
         object->SetAoiArea(aoiArea);

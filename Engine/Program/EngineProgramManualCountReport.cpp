@@ -114,14 +114,10 @@ public:
     }
 
 private:
-    // Columns 0 to last get the tables' width. Only those not set yet are
-    // set: the sheet keeps one width per first column of a range, so an
-    // overlapping range would drop the end of an earlier one.
+    // Columns 0 to last get the tables' width.
     void SetColumnWidths(int last)
     {
-        if (last > m_widthsUpTo)
-            m_sheet.SetColumnWidth(m_widthsUpTo + 1, last, kColumnWidth);
-        m_widthsUpTo = std::max(m_widthsUpTo, last);
+        m_sheet.SetColumnWidth(0, last, kColumnWidth);
     }
 
     void Write(int row, int column, const std::wstring& text, const KyExcel::Format* format)
@@ -147,7 +143,6 @@ private:
     const KyExcel::Format* m_headerC = nullptr;
     const KyExcel::Format* m_data = nullptr;
     const KyExcel::Format* m_summary = nullptr;
-    int m_widthsUpTo = -1;
 };
 
 } // namespace

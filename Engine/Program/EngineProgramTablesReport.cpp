@@ -3,7 +3,6 @@
 #include "Engine/Controls/EngineReportCtrl.h"
 #include "Engine/Report/EngineExcelReport.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,13 +20,13 @@ std::vector<int> DisplayedColumns(const CEngineReportCtrl& table)
 // Writes the table with its header at row `header` and sets the widths of its
 // columns; the row after its last row.
 int WriteTable(KyExcel::Sheet& sheet, const KyExcel::Format* headerFormat, const KyExcel::Format* dataFormat,
-               const CEngineReportCtrl& table, int header, std::map<int, double>& widths)
+               const CEngineReportCtrl& table, int header)
 {
     const std::vector<int> columns = DisplayedColumns(table);
     const int count = static_cast<int>(columns.size());
-    widths[count] = kNextColumnWidth;
+    sheet.SetColumnWidth(0, count, kColumnWidth);
+    sheet.SetColumnWidth(count, count, kNextColumnWidth);
     for (int i = 0; i < count; ++i) {
-        widths[i] = kColumnWidth;
         sheet.WriteText(header, i, table.GetColumnName(columns[static_cast<std::size_t>(i)]), headerFormat);
     }
     for (const GridRow* row : *table.GetRowListPointer()) {
@@ -58,16 +57,11 @@ bool Send(const wchar_t* sheetName, CEngineReportCtrl* first, CEngineReportCtrl*
         const KyExcel::Format* dataFormat = workbook.AddFormat(EngineExcelReport::ProgramDataFormat());
         // One empty row after the first table, two after the second.
         int row = 0;
-        std::map<int, double> widths;
         if (first)
-            row = WriteTable(*sheet, headerFormat, dataFormat, *first, row, widths) + 1;
+            row = WriteTable(*sheet, headerFormat, dataFormat, *first, row) + 1;
         if (second)
-            row = WriteTable(*sheet, headerFormat, dataFormat, *second, row, widths) + 2;
-        // Each column once: the sheet file keeps only the last of two widths
-        // set over ranges that start at one column. The pictures are placed by
-        // these widths.
-        for (const auto& [column, width] : widths)
-            sheet->SetColumnWidth(column, column, width);
+            row = WriteTable(*sheet, headerFormat, dataFormat, *second, row) + 2;
+        // The pictures are placed by the widths the tables set.
         EngineExcelReport::PlaceSideBySide(*sheet, row, {TextOf(picture1), TextOf(picture2)},
                                            EngineExcelReport::MissingPicture::KeepsNoColumn);
     }

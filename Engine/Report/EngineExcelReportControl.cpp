@@ -103,21 +103,22 @@ std::wstring SheetName(int stringId)
     return resources ? resources->GetResourceString(stringId) : std::wstring();
 }
 
-void WriteTitles(KyExcel::Sheet& sheet, int row, const CEngineReportCtrl& control, const std::vector<int>& columns)
+void WriteTitles(KyExcel::Sheet& sheet, int row, const CEngineReportCtrl& control, const std::vector<int>& columns,
+                 const KyExcel::Format* format)
 {
     for (std::size_t at = 0; at < columns.size(); ++at)
-        sheet.WriteText(row, static_cast<int>(at), control.GetColumnName(columns[at]));
+        sheet.WriteText(row, static_cast<int>(at), control.GetColumnName(columns[at]), format);
 }
 
 void WriteCells(KyExcel::Sheet& sheet, int row, const GridRow& gridRow, const std::vector<int>& columns,
-                CellsAs cells)
+                CellsAs cells, const KyExcel::Format* format)
 {
     for (std::size_t at = 0; at < columns.size(); ++at) {
         const std::wstring text = CellText(gridRow, columns[at]);
         if (cells == CellsAs::Text)
-            sheet.WriteText(row, static_cast<int>(at), text);
+            sheet.WriteText(row, static_cast<int>(at), text, format);
         else
-            WriteCellText(sheet, row, static_cast<int>(at), text);
+            WriteCellText(sheet, row, static_cast<int>(at), text, format);
     }
 }
 

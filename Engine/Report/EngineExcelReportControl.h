@@ -61,11 +61,12 @@ bool WantsStatistics(const CEngineExcelProperties& options);
 // The resource string that names a sheet.
 std::wstring SheetName(int stringId);
 
-// The titles of the columns on one row from column 0.
-void WriteTitles(KyExcel::Sheet& sheet, int row, const CEngineReportCtrl& control, const std::vector<int>& columns);
-// The cells of one grid row from column 0.
+// The titles of the columns on one row from column 0, in the format when given.
+void WriteTitles(KyExcel::Sheet& sheet, int row, const CEngineReportCtrl& control, const std::vector<int>& columns,
+                 const KyExcel::Format* format = nullptr);
+// The cells of one grid row from column 0, in the format when given.
 void WriteCells(KyExcel::Sheet& sheet, int row, const GridRow& gridRow, const std::vector<int>& columns,
-                CellsAs cells);
+                CellsAs cells, const KyExcel::Format* format = nullptr);
 // The titles at titleRow and the rows below it; the row after the last.
 int WriteTable(KyExcel::Sheet& sheet, int titleRow, const CEngineReportCtrl& control,
                const std::vector<int>& columns, const std::vector<const GridRow*>& rows, CellsAs cells);

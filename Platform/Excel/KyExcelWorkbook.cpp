@@ -172,11 +172,26 @@ bool Sheet::SetColumnWidth(int firstColumn, int lastColumn, double width)
         m_workbook.Fail("not a column width");
         return false;
     }
-    if (!Check(worksheet_set_column(m_handle, firstColumn, lastColumn, width, nullptr)))
-        return false;
     for (int column = firstColumn; column <= lastColumn; ++column)
         m_columnWidths[column] = width;
     return true;
+}
+
+// libxlsxwriter keeps one entry per range and writes overlapping ranges as they
+// came (a later range from the same column replaces the whole earlier one), so
+// the widths go in once, as runs of equal width, when the workbook is written.
+void Sheet::WriteColumnWidths()
+{
+    for (auto run = m_columnWidths.begin(); run != m_columnWidths.end();) {
+        int last = run->first;
+        auto next = std::next(run);
+        while (next != m_columnWidths.end() && next->first == last + 1 && next->second == run->second) {
+            last = next->first;
+            ++next;
+        }
+        Check(worksheet_set_column(m_handle, run->first, last, run->second, nullptr));
+        run = next;
+    }
 }
 
 bool Sheet::SetRowHeight(int row, double height)
@@ -335,6 +350,8 @@ bool Workbook::Save(const std::filesystem::path& file)
 
 bool Workbook::Close(const std::filesystem::path& file)
 {
+    for (const auto& sheet : m_sheets)
+        sheet->WriteColumnWidths();
     lxw_workbook* book = m_book;
     m_book = nullptr;
     m_sheets.clear();

@@ -82,6 +82,8 @@ private:
     Sheet(Workbook& workbook, lxw_worksheet* handle, std::wstring name);
     bool IsOpen() const;
     bool Check(int error);
+    // Hands the widths set so far to libxlsxwriter, just before the file is written.
+    void WriteColumnWidths();
     lxw_format* HandleOf(const Format* format) const;
 
     Workbook& m_workbook;

@@ -26,6 +26,32 @@ struct Settings
     unsigned seed = 1;
 };
 
+// Calls disc(x, y, radius) for every disc, drawn from the generator.
+template <class Disc>
+void ForEachDisc(const Settings& settings, std::mt19937& random, Disc&& disc)
+{
+    std::uniform_int_distribution<int> radiusOf(settings.smallestRadius, settings.largestRadius);
+    std::uniform_int_distribution<int> xOf(0, settings.width - 1);
+    std::uniform_int_distribution<int> yOf(0, settings.height - 1);
+    for (int i = 0; i < settings.discs; ++i) {
+        const int r = radiusOf(random);
+        const int cx = xOf(random);
+        const int cy = yOf(random);
+        disc(cx, cy, r);
+    }
+}
+
+// Calls pixel(x, y, squared distance) for every pixel of the picture within
+// the disc.
+template <class Pixel>
+void ForEachPixelOf(const Settings& settings, int cx, int cy, int r, Pixel&& pixel)
+{
+    for (int y = std::max(0, cy - r); y <= std::min(settings.height - 1, cy + r); ++y)
+        for (int x = std::max(0, cx - r); x <= std::min(settings.width - 1, cx + r); ++x)
+            if (const int d = (x - cx) * (x - cx) + (y - cy) * (y - cy); d <= r * r)
+                pixel(x, y, d);
+}
+
 // width x height values, row after row.
 inline std::vector<uint8_t> Make(const Settings& settings)
 {
@@ -36,19 +62,11 @@ inline std::vector<uint8_t> Make(const Settings& settings)
         for (int x = 0; x < w; ++x)
             level[static_cast<std::size_t>(y) * w + x] = 40 + 30 * std::sin(x / 400.0) + 20 * std::cos(y / 300.0);
     std::mt19937 random(settings.seed);
-    std::uniform_int_distribution<int> radiusOf(settings.smallestRadius, settings.largestRadius);
-    std::uniform_int_distribution<int> xOf(0, w - 1);
-    std::uniform_int_distribution<int> yOf(0, h - 1);
     std::vector<uint8_t> inDisc(level.size(), 0);
-    for (int i = 0; i < settings.discs; ++i) {
-        const int r = radiusOf(random);
-        const int cx = xOf(random);
-        const int cy = yOf(random);
-        for (int y = std::max(0, cy - r); y <= std::min(h - 1, cy + r); ++y)
-            for (int x = std::max(0, cx - r); x <= std::min(w - 1, cx + r); ++x)
-                if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r)
-                    inDisc[static_cast<std::size_t>(y) * w + x] = 1;
-    }
+    ForEachDisc(settings, random, [&](int cx, int cy, int r) {
+        ForEachPixelOf(settings, cx, cy, r,
+                       [&](int x, int y, int) { inDisc[static_cast<std::size_t>(y) * w + x] = 1; });
+    });
     std::normal_distribution<double> noise(0.0, settings.noise);
     std::vector<uint8_t> values(level.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -64,8 +82,8 @@ inline void ToImage(const std::vector<uint8_t>& values, int width, int height, C
     image.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 8, 0);
     image.SetGrayPalette();
     for (int y = 0; y < height; ++y)
-        std::memcpy(image.GetBits(static_cast<uint32_t>(y)), values.data() + static_cast<std::size_t>(y) * width,
-                    static_cast<std::size_t>(width));
+        std::memcpy(image.GetBits(static_cast<uint32_t>(y)),
+                    values.data() + static_cast<std::size_t>(y) * width, static_cast<std::size_t>(width));
 }
 
 } // namespace ParticlePicture

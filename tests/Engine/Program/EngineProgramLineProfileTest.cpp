@@ -13,6 +13,7 @@
 #include "Platform/Registry/KyRegistry.h"
 #include "tests/Engine/Draw/DrawTestSupport.h"
 #include "tests/Engine/Input/EdgeToolTestSupport.h"
+#include "tests/Engine/Program/UrlReceiver.h"
 #include "tests/Platform/Excel/ExcelOracle.h"
 #include "tests/Support/TestSupport.h"
 
@@ -38,20 +39,6 @@ constexpr const wchar_t* kKey = L"SOFTWARE\\Corvane\\Tolm\\LineProfileTest";
 constexpr int kWidth = 256;
 constexpr int kHeight = 60;
 constexpr uint8_t kBlue = 40;
-
-// Stands in for the desktop's application for workbooks.
-class UrlReceiver : public QObject
-{
-    Q_OBJECT
-
-public:
-    UrlReceiver() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~UrlReceiver() override { QDesktopServices::unsetUrlHandler("file"); }
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 // Red is x, green 255 - x, blue constant.
 CKyImage Ramp()
@@ -340,5 +327,3 @@ TEST(EngineProgramLineProfileTest, ReportOptionsLiveAtTheProgramsKey)
 }
 
 } // namespace
-
-#include "EngineProgramLineProfileTest.moc"

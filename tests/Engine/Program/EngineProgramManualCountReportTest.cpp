@@ -7,11 +7,8 @@
 #include "Engine/Controls/EngineReportCtrl.h"
 #include "Platform/Folders/KyFolders.h"
 #include "tests/Engine/EngineSettingsTestSupport.h"
+#include "tests/Engine/Program/UrlReceiver.h"
 #include "tests/Platform/Excel/ExcelOracle.h"
-
-#include <QDesktopServices>
-#include <QObject>
-#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -25,18 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Stands in for the desktop's application for workbooks.
-class UrlReceiver : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened << url; }
-};
 
 struct Cell
 {
@@ -99,11 +84,9 @@ protected:
     void SetUp() override
     {
         KyTest::UseTemporaryAppData();
-        QDesktopServices::setUrlHandler("file", &receiver, "open");
         folder = KyTest::MakeTemporaryFolder("manual-count");
         KyTest::ClearMessageBoxes();
     }
-    void TearDown() override { QDesktopServices::unsetUrlHandler("file"); }
 
     std::wstring Wide(const fs::path& path) const { return KyFolders::FromPath(path); }
 
@@ -357,5 +340,3 @@ TEST_F(ManualCountReportTest, AFailedSaveShowsTheMessageAndOpensNothing)
     EXPECT_TRUE(KyTest::MessageBoxes().empty());
     EXPECT_TRUE(receiver.opened.isEmpty());
 }
-
-#include "EngineProgramManualCountReportTest.moc"

@@ -7,15 +7,13 @@
 #include "Engine/Program/EngineProgramCastiron.h"
 #include "Engine/Program/EngineProgramGrainsize.h"
 #include "Platform/Folders/KyFolders.h"
+#include "tests/Engine/Program/UrlReceiver.h"
 #include "tests/Platform/Excel/ExcelOracle.h"
 #include "tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <QDesktopServices>
 #include <QJsonArray>
-#include <QObject>
-#include <QUrl>
 
 #include <cmath>
 #include <fstream>
@@ -23,21 +21,6 @@
 #include <vector>
 
 namespace {
-
-// Records what the desktop was asked to open, in place of Excel.
-class OpenedReports : public QObject
-{
-    Q_OBJECT
-
-public:
-    OpenedReports() { QDesktopServices::setUrlHandler("file", this, "open"); }
-    ~OpenedReports() override { QDesktopServices::unsetUrlHandler("file"); }
-
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl& url) { opened.push_back(url); }
-};
 
 std::unique_ptr<CEngineReportCtrl> Table(const std::vector<std::wstring>& titles,
                                          const std::vector<std::vector<GridValue>>& rows)
@@ -98,9 +81,9 @@ void ExpectNumber(const QJsonObject& sheet, const std::string& reference, double
     EXPECT_EQ(cell["value"].toDouble(), number) << reference;
 }
 
-int ColumnPixels(const QJsonObject& sheet, const char* column)
+long ColumnPixels(const QJsonObject& sheet, const char* column)
 {
-    return static_cast<int>(std::lround(sheet["columns"].toObject()[column].toObject()["width"].toDouble() * 7));
+    return KyTest::ColumnPixels(sheet, column[0] - 'A');
 }
 
 struct ImageAt
@@ -132,7 +115,7 @@ TEST(EngineProgramTablesReportTest, BothTablesAndBothPicturesOnTheCastironSheet)
     const std::filesystem::path file = folder / "주철 보고서.xlsx";
     auto particles = Particles();
     auto summary = Summary();
-    OpenedReports desktop;
+    UrlReceiver desktop;
     CEngineProgramCastiron program;
     program.SendExcel(particles.get(), summary.get(), Wide(file).c_str(), Wide(folder / "image.png").c_str(),
                       Wide(folder / "graph.png").c_str());
@@ -198,7 +181,7 @@ TEST(EngineProgramTablesReportTest, MissingBlocksAreLeftOutOfTheGrainsizeSheet)
 {
     const std::filesystem::path folder = KyTest::MakeTemporaryFolder("grainsize-report");
     KyTest::WritePng(folder / "graph.png", 300, 30);
-    OpenedReports desktop;
+    UrlReceiver desktop;
     CEngineProgramGrainsize program;
 
     // Only a second table and a second picture.
@@ -236,7 +219,7 @@ TEST(EngineProgramTablesReportTest, AnXlsNameStillGetsAnOfficeOpenXmlWorkbook)
 {
     const std::filesystem::path folder = KyTest::MakeTemporaryFolder("xls-report");
     auto summary = Summary();
-    OpenedReports desktop;
+    UrlReceiver desktop;
     CEngineProgramCastiron program;
     const std::filesystem::path file = folder / "report.xls";
     program.SendExcel(summary.get(), nullptr, Wide(file).c_str(), nullptr, nullptr);
@@ -252,7 +235,7 @@ TEST(EngineProgramTablesReportTest, AFailedSaveShowsTheMessageAndOpensNothing)
 {
     const std::filesystem::path folder = KyTest::MakeTemporaryFolder("failed-report");
     auto summary = Summary();
-    OpenedReports desktop;
+    UrlReceiver desktop;
     KyTest::ClearMessageBoxes();
     CEngineProgramCastiron program;
     program.SendExcel(summary.get(), nullptr, Wide(folder / "missing" / "report.xlsx").c_str(), nullptr, nullptr);
@@ -267,5 +250,3 @@ TEST(EngineProgramTablesReportTest, AFailedSaveShowsTheMessageAndOpensNothing)
     EXPECT_TRUE(KyTest::MessageBoxes().empty());
     EXPECT_TRUE(desktop.opened.isEmpty());
 }
-
-#include "EngineProgramTablesReportTest.moc"

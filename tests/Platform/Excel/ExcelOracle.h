@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -62,6 +63,25 @@ inline QJsonObject SheetOf(const QJsonObject& description, int index)
 inline QJsonObject CellOf(const QJsonObject& sheet, const char* reference)
 {
     return sheet["cells"].toObject()[reference].toObject();
+}
+
+// The column entry (min, max, width) of the range of equal widths that holds
+// column `column` (from 0); empty when no width is set.
+inline QJsonObject ColumnOf(const QJsonObject& sheet, int column)
+{
+    const QJsonObject columns = sheet["columns"].toObject();
+    for (auto range = columns.begin(); range != columns.end(); ++range) {
+        const QJsonObject entry = range.value().toObject();
+        if (entry["min"].toInt() <= column + 1 && column + 1 <= entry["max"].toInt())
+            return entry;
+    }
+    return {};
+}
+
+// The width in pixels of column `column` (from 0); 0 when no width is set.
+inline long ColumnPixels(const QJsonObject& sheet, int column)
+{
+    return std::lround(ColumnOf(sheet, column)["width"].toDouble() * 7);
 }
 
 // A PNG file of width x height in one colour, written by Qt.

@@ -124,6 +124,34 @@ TEST(KyExcelWorkbookTest, CellsFormatsMergesSizesNamesAndTheActiveSheetReadBack)
     EXPECT_EQ(sheet["rows"].toObject()["7"].toDouble(), 4.5);
 }
 
+TEST(KyExcelWorkbookTest, ALaterColumnWidthReplacesOnlyTheColumnsItNames)
+{
+    const std::filesystem::path file = KyTest::MakeTemporaryFolder("widths") / "widths.xlsx";
+    Workbook book;
+    Sheet* sheet = book.AddSheet(L"Widths");
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->SetColumnWidth(0, 5, 20));
+    EXPECT_TRUE(sheet->SetColumnWidth(0, 2, 18));
+    EXPECT_TRUE(sheet->SetColumnWidth(4, 4, 20)) << "the same width again";
+    EXPECT_TRUE(sheet->SetColumnWidth(9, 9, 5));
+    ASSERT_TRUE(book.Save(file)) << book.Error();
+
+    const QJsonObject columns = KyTest::SheetOf(KyTest::DescribeXlsx(file), 0)["columns"].toObject();
+    const struct
+    {
+        const char* first;
+        int min, max;
+        long pixels;
+    } runs[] = {{"A", 1, 3, 131}, {"D", 4, 6, 145}, {"J", 10, 10, 40}};
+    for (const auto& run : runs) {
+        const QJsonObject column = columns[run.first].toObject();
+        EXPECT_EQ(column["min"].toInt(), run.min) << run.first;
+        EXPECT_EQ(column["max"].toInt(), run.max) << run.first;
+        EXPECT_EQ(std::lround(column["width"].toDouble() * 7), run.pixels) << run.first;
+    }
+    EXPECT_EQ(columns.size(), 3);
+}
+
 TEST(KyExcelWorkbookTest, PaletteNumbersAreTheirRgbColours)
 {
     const struct
