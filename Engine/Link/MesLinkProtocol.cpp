@@ -19,6 +19,10 @@ constexpr std::pair<wchar_t, const wchar_t*> kEntities[] = {
 // each time, which is quadratic on a reply made of matches.
 void RemoveAll(std::wstring& text, const std::wstring& part)
 {
+    if (part.size() == 1) {
+        std::erase(text, part.front());
+        return;
+    }
     size_t at = part.empty() ? std::wstring::npos : text.find(part);
     if (at == std::wstring::npos)
         return;
