@@ -78,9 +78,11 @@ void CleanStx(std::wstring& line)
     ReplyText::Trim(line);
 }
 
+// A stated force becomes grams-force by a factor, which can carry a number
+// near the limit of a double past it: such a force is as garbled as none.
 std::optional<Answer> ForceAnswer(Number gramsForce)
 {
-    if (!gramsForce || !(*gramsForce > 0))
+    if (!gramsForce || !(*gramsForce > 0) || !std::isfinite(*gramsForce))
         return std::nullopt;
     return Answer{*gramsForce, std::nullopt, kForce};
 }

@@ -3,8 +3,8 @@
 // (HardnessModelTable::Group). A parser cleans one answer line as its group
 // does and turns it into the change it announces (a new current test force,
 // a new turret position) and the code to report; a line it does not know, a
-// force without a number or not above 0, and a table index out of range give
-// none and are dropped without a report.
+// force without a number, not above 0 or not finite in grams-force, and a
+// table index out of range give none and are dropped without a report.
 
 #include "Dantrel/DantrelExport.h"
 #include "Dantrel/Hardness/HardnessModelTable.h"

@@ -16,6 +16,9 @@
 #include <atomic>
 #include <deque>
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
 namespace asio = boost::asio;
 using asio::ip::tcp;
 
@@ -28,18 +31,28 @@ struct CEngineAsioTcpClient::Link
     asio::io_context::strand readStrand{io};
     asio::io_context::strand writeStrand{io};
     std::array<char, kReadBufferSize> readBuffer{};
-    asio::steady_timer writeTimer{io}; // used on the write strand only
 
     // Every call on the socket object, from whichever thread.
     std::mutex socketLock;
     std::atomic<bool> open{false};
+    std::atomic<bool> ended{false}; // the end has been reported
 
+    // The texts the peer has not acknowledged yet, oldest (the head) first:
+    // Send adds them, the write strand takes them.
     std::mutex writeLock;
-    std::deque<std::string> queue; // the front is being written
+    std::deque<std::string> queue;
     size_t queuedBytes = 0;
-    bool writing = false;
-    uint64_t writeCount = 0;  // number of the write in progress
-    uint64_t timedOutWrite = 0; // the write the deadline ended, already reported
+    bool serviced = false; // the write strand looks after the queue
+    std::chrono::steady_clock::time_point headSince; // when the head became the head
+
+    // Used on the write strand only.
+    size_t writeIndex = 0;     // the text being written; those before it are written whole
+    size_t writeOffset = 0;    // the bytes of it written
+    uint64_t writtenBytes = 0; // every byte the kernel has taken on this link
+    uint64_t headStart = 0;    // the head's first byte in that count
+    bool socketWait = false;   // waiting for the socket to take more
+    bool pollWait = false;     // waiting for the next look at the head
+    asio::steady_timer writeTimer{io};
 };
 
 namespace {
@@ -137,7 +150,11 @@ int CEngineAsioTcpClient::Connect(const char* host, const char* port)
     } catch (const std::exception&) {
         connected = false;
     }
-    if (!connected || !link->socket.is_open()) {
+    // Writes take what the socket takes at once and wait for the rest.
+    boost::system::error_code modeError;
+    if (connected && link->socket.is_open())
+        link->socket.non_blocking(true, modeError);
+    if (!connected || !link->socket.is_open() || modeError) {
         boost::system::error_code ignored;
         link->socket.close(ignored);
         return 0;
@@ -149,15 +166,36 @@ int CEngineAsioTcpClient::Connect(const char* host, const char* port)
         m_link = link;
     }
     _SetupAsyncRead(link.get());
-    m_ioThread = std::thread([link] {
-        // Handlers do not throw; a failure of the service itself ends the link.
+    m_ioThread = std::thread([this, link] {
         try {
             link->io.run();
-        } catch (const std::exception&) {
-            Close(link.get());
+        } catch (...) {
+            // A handler or the service itself failed: the link ends, and says so.
+            try {
+                EndLink(link.get(), kReadFailed);
+            } catch (...) {
+                Close(link.get());
+            }
         }
     });
     return 1;
+}
+
+int CEngineAsioTcpClient::PostToIoThread(std::function<void()> work)
+{
+    const std::shared_ptr<Link> link = CurrentLink();
+    if (!link || !link->open)
+        return 0;
+    asio::post(link->io, std::move(work));
+    return 1;
+}
+
+void CEngineAsioTcpClient::EndLink(Link* link, int code)
+{
+    // The owner hears of the end while IsConnect still gives 1.
+    if (!link->ended.exchange(true))
+        CallError(code);
+    Close(link);
 }
 
 void CEngineAsioTcpClient::Close(Link* link)
@@ -169,8 +207,8 @@ void CEngineAsioTcpClient::Close(Link* link)
         link->socket.shutdown(tcp::socket::shutdown_both, ignored);
         link->socket.close(ignored);
     }
-    // The deadline of a write in progress goes too, so the service runs out
-    // of work and the I/O thread ends.
+    // The look at the head goes too, so the service runs out of work and the
+    // I/O thread ends.
     asio::post(link->writeStrand, [link] { link->writeTimer.cancel(); });
 }
 
@@ -205,8 +243,7 @@ void CEngineAsioTcpClient::handle_read(Link* link, const boost::system::error_co
         return;
     }
     if (error) {
-        CallError(kReadFailed);
-        Close(link);
+        EndLink(link, kReadFailed);
         return;
     }
     bool overflow = false;
@@ -218,8 +255,7 @@ void CEngineAsioTcpClient::handle_read(Link* link, const boost::system::error_co
             m_receiveBuffer.insert(m_receiveBuffer.end(), link->readBuffer.begin(), link->readBuffer.begin() + bytes);
     }
     if (overflow) {
-        CallError(kReadFailed);
-        Close(link);
+        EndLink(link, kReadFailed);
         return;
     }
     CallReadEnd();
@@ -246,82 +282,118 @@ int CEngineAsioTcpClient::Send(const wchar_t* text)
         std::lock_guard lock(link->writeLock);
         if (link->queuedBytes + bytes.size() > kLargestWriteQueue)
             return 0;
+        if (link->queue.empty())
+            link->headSince = std::chrono::steady_clock::now();
         link->queuedBytes += bytes.size();
         link->queue.push_back(std::move(bytes));
-        start = !link->writing;
-        link->writing = true;
+        start = !link->serviced;
+        link->serviced = true;
     }
     if (start) {
         Link* raw = link.get();
-        asio::post(link->writeStrand, [this, raw] { StartNextWrite(raw); });
+        asio::post(link->writeStrand, [this, raw] { ServiceWrites(raw); });
     }
     return 1;
 }
 
-void CEngineAsioTcpClient::StartNextWrite(Link* link)
+void CEngineAsioTcpClient::ServiceWrites(Link* link)
 {
-    const std::string* next = nullptr;
-    uint64_t write = 0;
-    {
-        std::lock_guard lock(link->writeLock);
-        if (link->queue.empty()) {
-            link->writing = false;
+    if (!link->open)
+        return;
+    bool full = false;
+    while (!link->socketWait) {
+        const std::string* text = nullptr;
+        {
+            // Elements of a deque stay where they are while others are added.
+            std::lock_guard lock(link->writeLock);
+            if (link->writeIndex < link->queue.size())
+                text = &link->queue[link->writeIndex];
+        }
+        if (!text)
+            break;
+        boost::system::error_code error;
+        size_t written = 0;
+        {
+            std::lock_guard lock(link->socketLock);
+            written = link->socket.write_some(
+                asio::buffer(text->data() + link->writeOffset, text->size() - link->writeOffset), error);
+        }
+        if (error == asio::error::would_block || error == asio::error::try_again) {
+            full = true;
+            break;
+        }
+        if (error) {
+            EndLink(link, kWriteFailed);
             return;
         }
-        // Elements of a deque stay where they are while others are added.
-        next = &link->queue.front();
-        write = ++link->writeCount;
+        link->writtenBytes += written;
+        link->writeOffset += written;
+        if (link->writeOffset == text->size()) {
+            ++link->writeIndex;
+            link->writeOffset = 0;
+        }
     }
+
+    const uint64_t acknowledged = AcknowledgedBytes(link);
+    const auto now = std::chrono::steady_clock::now();
+    bool overdue = false;
+    {
+        std::lock_guard lock(link->writeLock);
+        while (link->writeIndex > 0 && link->headStart + link->queue.front().size() <= acknowledged) {
+            link->headStart += link->queue.front().size();
+            link->queuedBytes -= link->queue.front().size();
+            link->queue.pop_front();
+            --link->writeIndex;
+            link->headSince = now;
+        }
+        if (link->queue.empty()) {
+            link->serviced = false;
+            return;
+        }
+        overdue = now - link->headSince >= kWriteTime;
+    }
+    if (overdue) {
+        EndLink(link, kWriteFailed);
+        return;
+    }
+    WaitForProgress(link, full);
+}
+
+uint64_t CEngineAsioTcpClient::AcknowledgedBytes(Link* link)
+{
+    // The kernel counts the bytes it holds that the peer has not acknowledged.
+    int held = 0;
     {
         std::lock_guard lock(link->socketLock);
-        asio::async_write(link->socket, asio::buffer(*next),
-                          asio::bind_executor(link->writeStrand,
-                                              [this, link, write](const boost::system::error_code& error, size_t) {
-                                                  handle_write(link, error, write);
-                                              }));
+        if (!link->socket.is_open() || ::ioctl(link->socket.native_handle(), SIOCOUTQ, &held) != 0 || held < 0)
+            return link->writtenBytes;
     }
-    link->writeTimer.expires_after(kWriteTime);
-    link->writeTimer.async_wait(asio::bind_executor(
-        link->writeStrand, [this, link, write](const boost::system::error_code& error) { OnWriteTime(link, error, write); }));
+    return link->writtenBytes - std::min<uint64_t>(static_cast<uint64_t>(held), link->writtenBytes);
 }
 
-void CEngineAsioTcpClient::OnWriteTime(Link* link, const boost::system::error_code& error, uint64_t write)
+void CEngineAsioTcpClient::WaitForProgress(Link* link, bool waitForSocket)
 {
-    if (error)
-        return;
-    {
-        std::lock_guard lock(link->writeLock);
-        if (write != link->writeCount || !link->writing)
-            return;
-        link->timedOutWrite = write;
+    if (waitForSocket && !link->socketWait) {
+        link->socketWait = true;
+        std::lock_guard lock(link->socketLock);
+        link->socket.async_wait(tcp::socket::wait_write,
+                                asio::bind_executor(link->writeStrand, [this, link](const boost::system::error_code& error) {
+                                    link->socketWait = false;
+                                    // Aborted: the link was closed.
+                                    if (error != asio::error::operation_aborted)
+                                        ServiceWrites(link);
+                                }));
     }
-    CallError(kWriteFailed);
-    Close(link);
-}
-
-void CEngineAsioTcpClient::handle_write(Link* link, const boost::system::error_code& error, uint64_t write)
-{
-    link->writeTimer.cancel();
-    if (error) {
-        bool reported = false;
-        {
-            std::lock_guard lock(link->writeLock);
-            reported = link->timedOutWrite == write;
-            link->queue.clear();
-            link->queuedBytes = 0;
-            link->writing = false;
-        }
-        if (!reported)
-            CallError(kWriteFailed);
-        Close(link);
-        return;
+    if (!link->pollWait) {
+        link->pollWait = true;
+        link->writeTimer.expires_after(kWritePoll);
+        link->writeTimer.async_wait(
+            asio::bind_executor(link->writeStrand, [this, link](const boost::system::error_code& error) {
+                link->pollWait = false;
+                if (!error)
+                    ServiceWrites(link);
+            }));
     }
-    {
-        std::lock_guard lock(link->writeLock);
-        link->queuedBytes -= link->queue.front().size();
-        link->queue.pop_front();
-    }
-    StartNextWrite(link);
 }
 
 size_t CEngineAsioTcpClient::findStringInVector(const std::vector<char>& buffer, const std::string& pattern)

@@ -4,14 +4,17 @@
 // every byte received in a receive buffer on an I/O thread of its own; the
 // owner pulls complete messages out by a delimiter. Two callbacks, both run
 // on the I/O thread, tell the owner that data has arrived or that the link
-// failed (0 a write failed or did not finish within 10 s, 1 a read failed,
-// the peer closed the link or the receive buffer would pass 1 MiB); after an
-// error the link is closed.
+// ended: 0 a write failed or did not finish within 10 s, 1 a read failed, the
+// peer closed the link, the receive buffer would pass 1 MiB or the I/O thread
+// itself failed. Every link reports its end once, while IsConnect still
+// gives 1 (unless Disconnect ended it), and is closed after.
 //
 // Writes are queued and go out one at a time, in the order of the Send
-// calls, so texts sent from several threads never interleave; at most 1 MiB
-// waits to be written. Connect gives up after 10 s; there is no read
-// deadline, since a link may idle between queries.
+// calls, so texts sent from several threads never interleave. A text is
+// written when the peer's TCP has acknowledged its last byte: the one at the
+// head of the queue has 10 s from reaching the head to get there, however
+// the bytes trickle out, and at most 1 MiB waits. Connect gives up after
+// 10 s; there is no read deadline, since a link may idle between queries.
 
 #include "Engine/Foundation/EngineExport.h"
 
@@ -37,6 +40,9 @@ public:
     static constexpr size_t kLargestWriteQueue = size_t{1} << 20;
     static constexpr std::chrono::seconds kConnectTime{10};
     static constexpr std::chrono::seconds kWriteTime{10};
+    // How often the progress of the text at the head is looked at while one
+    // is waiting.
+    static constexpr std::chrono::milliseconds kWritePoll{20};
 
     // Error callback codes.
     static constexpr int kWriteFailed = 0;
@@ -75,6 +81,12 @@ public:
     void setReadEndCallback(std::function<void()> callback);
     void setErrorCallback(std::function<void(int)> callback);
 
+protected:
+    // Runs the work on the I/O thread of the current link, as its handlers
+    // run; 0 when there is no link. For tests of what the thread does when a
+    // handler fails.
+    int PostToIoThread(std::function<void()> work);
+
 private:
     struct Link;
 
@@ -86,9 +98,16 @@ private:
     // is released, so they hold the link by a plain pointer.
     void _SetupAsyncRead(Link* link);
     void handle_read(Link* link, const boost::system::error_code& error, size_t bytes);
-    void StartNextWrite(Link* link);
-    void handle_write(Link* link, const boost::system::error_code& error, uint64_t write);
-    void OnWriteTime(Link* link, const boost::system::error_code& error, uint64_t write);
+    // The write side, on the write strand: takes the texts the peer has
+    // acknowledged, writes what the socket takes now, and waits for the
+    // socket or the next look at the head.
+    void ServiceWrites(Link* link);
+    // Bytes that have left the kernel acknowledged; every byte written when
+    // the socket cannot say.
+    static uint64_t AcknowledgedBytes(Link* link);
+    void WaitForProgress(Link* link, bool waitForSocket);
+    // Reports the end of the link, the first time only, and closes it.
+    void EndLink(Link* link, int code);
     static void Close(Link* link);
     void CallReadEnd();
     void CallError(int code);

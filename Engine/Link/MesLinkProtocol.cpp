@@ -14,10 +14,27 @@ constexpr std::pair<wchar_t, const wchar_t*> kEntities[] = {
     {L'&', L"&amp;"}, {L'<', L"&lt;"}, {L'>', L"&gt;"}, {L'"', L"&quot;"}, {L'\'', L"&apos;"},
 };
 
+// Every occurrence of the part, left to right and without overlaps, in one
+// pass: erasing matches in place one at a time moves the rest of the text
+// each time, which is quadratic on a reply made of matches.
 void RemoveAll(std::wstring& text, const std::wstring& part)
 {
-    for (size_t at = text.find(part); at != std::wstring::npos; at = text.find(part, at))
-        text.erase(at, part.size());
+    if (part.size() == 1) {
+        std::erase(text, part.front());
+        return;
+    }
+    size_t at = part.empty() ? std::wstring::npos : text.find(part);
+    if (at == std::wstring::npos)
+        return;
+    std::wstring kept;
+    kept.reserve(text.size());
+    size_t from = 0;
+    for (; at != std::wstring::npos; at = text.find(part, from)) {
+        kept.append(text, from, at - from);
+        from = at + part.size();
+    }
+    kept.append(text, from, std::wstring::npos);
+    text = std::move(kept);
 }
 
 bool IsBlank(wchar_t c)

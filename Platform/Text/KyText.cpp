@@ -45,22 +45,25 @@ private:
     iconv_t m_handle;
 };
 
-// Converts the bytes from one iconv encoding to another; any byte sequence that
-// is invalid, incomplete or has no counterpart in the target raises.
-std::string Convert(const char* input, size_t size, const char* from, const char* to, const char* name)
+// Converts the bytes from one iconv encoding to another into the output, whose
+// size is a first guess of what the result takes (it grows when the result
+// needs more); any byte sequence that is invalid, incomplete or has no
+// counterpart in the target raises.
+template <class Output>
+void Convert(const char* input, size_t size, const char* from, const char* to, const char* name, Output& output)
 {
+    using Unit = typename Output::value_type;
     IconvHandle cd(to, from);
-    std::string output(size * 2 + 16, '\0');
     char* in = const_cast<char*>(input);
     size_t inLeft = size;
-    size_t written = 0;
+    size_t written = 0; // bytes
     bool flushing = false;
     for (;;) {
-        char* out = output.data() + written;
-        size_t outLeft = output.size() - written;
+        char* out = reinterpret_cast<char*>(output.data()) + written;
+        size_t outLeft = output.size() * sizeof(Unit) - written;
         const size_t result = flushing ? iconv(cd.get(), nullptr, nullptr, &out, &outLeft)
                                        : iconv(cd.get(), &in, &inLeft, &out, &outLeft);
-        written = output.size() - outLeft;
+        written = output.size() * sizeof(Unit) - outLeft;
         if (result != static_cast<size_t>(-1)) {
             if (flushing)
                 break;
@@ -68,7 +71,7 @@ std::string Convert(const char* input, size_t size, const char* from, const char
             continue;
         }
         if (errno == E2BIG) {
-            output.resize(output.size() * 2);
+            output.resize(output.size() * 2 + 16);
             continue;
         }
         const size_t offset = size - inLeft;
@@ -78,21 +81,25 @@ std::string Convert(const char* input, size_t size, const char* from, const char
         throw ConversionError(std::string("text does not convert (") + name + ") at byte " +
                               std::to_string(offset));
     }
-    output.resize(written);
-    return output;
+    output.resize(written / sizeof(Unit));
 }
 
 std::string EncodeWide(std::wstring_view text, const char* encoding)
 {
-    return Convert(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t), kWideEncoding,
-                   encoding, encoding);
+    std::string output(text.size() * 2 + 16, '\0');
+    Convert(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t), kWideEncoding, encoding,
+            encoding, output);
+    return output;
 }
 
+// Straight into the wide text: every byte of the encodings used makes at most
+// one character, so a large text is converted without growing or copying.
 std::wstring DecodeWide(std::string_view bytes, const char* encoding)
 {
-    const std::string wide = Convert(bytes.data(), bytes.size(), encoding, kWideEncoding, encoding);
-    std::wstring result(wide.size() / sizeof(wchar_t), L'\0');
-    std::memcpy(result.data(), wide.data(), result.size() * sizeof(wchar_t));
+    std::wstring result(bytes.size() + 1, L'\0');
+    Convert(bytes.data(), bytes.size(), encoding, kWideEncoding, encoding, result);
+    if (result.size() < result.capacity() / 2)
+        result.shrink_to_fit();
     return result;
 }
 

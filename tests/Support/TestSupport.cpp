@@ -11,6 +11,7 @@
 #include <iterator>
 #include <mutex>
 #include <stdexcept>
+#include <zlib.h>
 
 namespace KyTest {
 
@@ -98,6 +99,22 @@ std::string ReadFile(const std::filesystem::path& path)
     if (!in)
         throw std::runtime_error("cannot read " + path.string());
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadGzipFile(const std::filesystem::path& path)
+{
+    const gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        throw std::runtime_error("cannot read " + path.string());
+    std::string bytes;
+    char buffer[1 << 16];
+    int read = 0;
+    while ((read = gzread(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<size_t>(read));
+    const bool whole = read == 0 && gzclose(file) == Z_OK;
+    if (!whole)
+        throw std::runtime_error("cannot unpack " + path.string());
+    return bytes;
 }
 
 ScopedFileSizeLimit::ScopedFileSizeLimit(uint64_t bytes)

@@ -36,6 +36,8 @@ void SetMessageBoxAnswer(std::function<int(KyUi::MessageBoxRequest&)> answer);
 // Writes bytes to a file, creating its folder.
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// The unpacked bytes of a gzip file (hostile inputs are kept packed).
+std::string ReadGzipFile(const std::filesystem::path& path);
 
 // Lowers the largest file this process may write while it lives, so that a
 // write fails the way a full disk makes it fail (root is bound by it too).

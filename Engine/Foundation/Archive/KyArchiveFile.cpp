@@ -60,16 +60,17 @@ std::string ToFileBytes(std::wstring_view text, const Format& format)
     return bytes;
 }
 
-std::wstring FromFileBytes(std::string_view bytes, const Format& format)
+std::wstring FromFileBytes(std::string bytes, const Format& format)
 {
-    std::string text;
-    text.reserve(bytes.size());
+    // CR LF becomes LF in place.
+    std::size_t kept = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
             continue;
-        text.push_back(bytes[i]);
+        bytes[kept++] = bytes[i];
     }
-    return KyText::Decode(text, format.encoding);
+    bytes.resize(kept);
+    return KyText::Decode(bytes, format.encoding);
 }
 
 bool ReplaceFile(const std::filesystem::path& file, std::string_view bytes)

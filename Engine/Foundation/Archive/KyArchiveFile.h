@@ -30,7 +30,8 @@ std::optional<std::filesystem::path> ResolveKey(std::wstring_view folder, std::w
 // The file bytes of an archive text, and back: the encoding of the format and
 // CR LF line ends. Raises KyText::ConversionError for text the encoding lacks.
 std::string ToFileBytes(std::wstring_view text, const Format& format);
-std::wstring FromFileBytes(std::string_view bytes, const Format& format);
+// Takes the bytes, so that a large file is held only once beside its text.
+std::wstring FromFileBytes(std::string bytes, const Format& format);
 
 // The largest settings file, in bytes. Settings files are a few kilobytes; the
 // largest that can arise is a calibration store imported from a file of the
@@ -71,10 +72,10 @@ template <class T>
 bool LoadObject(const std::filesystem::path& file, T& object, const Format& format)
 {
     try {
-        const std::optional<std::string> bytes = ReadWholeFile(file);
+        std::optional<std::string> bytes = ReadWholeFile(file);
         if (!bytes)
             return false;
-        TextReader reader(FromFileBytes(*bytes, format), format);
+        TextReader reader(FromFileBytes(std::move(*bytes), format), format);
         reader >> object;
     } catch (const boost::archive::archive_exception&) {
         return false;

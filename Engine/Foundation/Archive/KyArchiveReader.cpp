@@ -158,6 +158,13 @@ void TextReader::load(boost::serialization::collection_size_type& t)
     t = boost::serialization::collection_size_type(static_cast<std::size_t>(LoadUnsigned(TokensLeft())));
 }
 
+void TextReader::CountEmptyElements(std::size_t count)
+{
+    if (count > kLargestEmptyElementCount - m_emptyElements)
+        Fail();
+    m_emptyElements += count;
+}
+
 void TextReader::load(boost::serialization::item_version_type& t)
 {
     t = boost::serialization::item_version_type(static_cast<unsigned int>(LoadUnsigned(UINT32_MAX)));

@@ -4,7 +4,8 @@
 // the text into tokens at any white space and reads numbers in any form a stream
 // reads. Every malformed, missing or out-of-range token, and every count larger
 // than what is left of the text, raises boost's archive exception. Vectors are
-// filled element by element as they are read, never sized by a stored count.
+// filled element by element as they are read, never sized by a stored count;
+// elements that take no token of the text count against a fixed limit.
 
 #include "Engine/Foundation/Archive/KyArchiveFormat.h"
 
@@ -42,6 +43,17 @@ public:
     std::size_t Remaining() const { return m_text.size() - m_position; }
     // The most tokens that can follow: each takes a character and a separator.
     std::size_t TokensLeft() const { return Remaining() / 2; }
+
+    // The most elements, over the whole archive, that are read without a
+    // token of their own. An object whose stored class version holds no field
+    // (a macro step of version 1) takes nothing of the text, so the bound by
+    // the tokens left does not hold for it; nested collections of such
+    // objects would multiply. Real archives hold none (no program writes such
+    // versions), and no macro holds more than a few hundred steps.
+    static constexpr std::size_t kLargestEmptyElementCount = std::size_t{1} << 14;
+    // Counts elements read without a token; raises the archive exception
+    // beyond the limit.
+    void CountEmptyElements(std::size_t count);
 
 protected:
     template <class T>
@@ -87,6 +99,7 @@ private:
     Format m_format;
     std::wstring m_text;
     std::size_t m_position = 0;
+    std::size_t m_emptyElements = 0;
 };
 
 // The vector load of this archive, chosen over boost's own by argument lookup.
@@ -102,11 +115,19 @@ void serialize(TextReader& ar, std::vector<U, A>& items, const unsigned int /*ve
     if (boost::serialization::library_version_type(3) < ar.get_library_version())
         ar >> itemVersion;
     items.clear();
+    bool emptyCounted = false;
     for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t before = ar.Remaining();
         // Read in place: no element is ever tracked by its address, since no
         // object of these archives is stored through a pointer.
         items.emplace_back();
         ar >> boost::serialization::make_nvp("item", items.back());
+        // An element that took nothing was read from its class version alone,
+        // like every element after it: they are counted before they are made.
+        if (!emptyCounted && ar.Remaining() == before) {
+            ar.CountEmptyElements(count - i);
+            emptyCounted = true;
+        }
     }
 }
 

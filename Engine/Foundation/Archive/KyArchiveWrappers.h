@@ -51,6 +51,12 @@ struct MapEntry
     }
 };
 
+// Whether every stored value of the type takes a token of the text: numbers
+// do, and texts their length; an object may take none (see TextReader).
+template <class T>
+inline constexpr bool kTakesAToken = std::is_arithmetic_v<T> || std::is_enum_v<T> ||
+                                     std::is_same_v<T, std::string> || std::is_same_v<T, std::wstring>;
+
 // The archive's hash map. Entries are written in key order, so that equal
 // settings give equal files.
 template <class K, class V>
@@ -88,6 +94,7 @@ struct HashMap
         boost::serialization::item_version_type itemVersion(0);
         ar >> itemVersion;
         // An entry holds at least its key and its value.
+        static_assert(kTakesAToken<K> && kTakesAToken<V>, "entries are bounded by the tokens left");
         if (count > ar.TokensLeft() / 2)
             throw boost::archive::archive_exception(boost::archive::archive_exception::input_stream_error);
         items.clear();

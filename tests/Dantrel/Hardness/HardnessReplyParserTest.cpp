@@ -65,6 +65,12 @@ const Case kCases[] = {
     {Group::MitutoyoHM, L"#FORCE mN", std::nullopt},
     {Group::MitutoyoHM, L"#FORCE 0N", std::nullopt},
     {Group::MitutoyoHM, L"#FORCE -98.07mN", std::nullopt},
+    // A number a double holds that grams-force does not, or none holds: dropped.
+    {Group::MitutoyoHM, L"#FORCE 1e308N", std::nullopt},
+    {Group::MitutoyoHM, L"#FORCE 1e309N", std::nullopt},
+    {Group::MitutoyoHM, L"#FORCE 1e-400mN", std::nullopt},
+    {Group::MitutoyoHM221, L"#FORCE 1e309", std::nullopt},
+    {Group::MitutoyoMVK, L"#LOADWEIGHT 1e309", std::nullopt},
     // The turret: a known place, or the place kept; reported either way.
     {Group::MitutoyoHM, L"#TURRET OC", Turret(2)},
     {Group::MitutoyoHM, L"#TURRET IB", Turret(5)},

@@ -61,14 +61,24 @@ void Render(CKyImage& image, int width, int height, int bitsPerPixel, Inside ins
 
 // A straight edge through the point (px, py) whose line runs at the angle
 // (degrees, on screen); the region is the side its normal (angle + 90) points to.
+// The normal is worked out once: Render asks for it at every sample, and the
+// sanitizer builds do not move the sine and cosine out of its loops.
 struct StraightEdge
 {
+    StraightEdge(double px, double py, double degrees)
+        : px(px), py(py), degrees(degrees), nx(-std::sin(degrees * std::numbers::pi / 180.0)),
+          ny(std::cos(degrees * std::numbers::pi / 180.0))
+    {
+    }
+
     double px;
     double py;
     double degrees;
+    double nx;
+    double ny;
 
-    double Nx() const { return -std::sin(degrees * std::numbers::pi / 180.0); }
-    double Ny() const { return std::cos(degrees * std::numbers::pi / 180.0); }
+    double Nx() const { return nx; }
+    double Ny() const { return ny; }
     // Signed distance of a point from the edge, positive inside.
     double Distance(double x, double y) const { return (x - px) * Nx() + (y - py) * Ny(); }
     bool operator()(double x, double y) const { return Distance(x, y) >= 0.0; }

@@ -23,18 +23,25 @@ namespace CalibrationTest {
 constexpr double kRadians = std::numbers::pi / 180.0;
 
 // Lines 2 px wide at right angles to the direction (degrees), every pitch
-// pixels from the point (x0, y0).
+// pixels from the point (x0, y0). The direction is worked out once: the
+// sanitizer builds do not move the sine and cosine out of the rendering loops.
 struct Graduations
 {
+    Graduations(double x0, double y0, double degrees, double pitch, double width = 2.0)
+        : x0(x0), y0(y0), pitch(pitch), width(width), c(std::cos(degrees * kRadians)), s(std::sin(degrees * kRadians))
+    {
+    }
+
     double x0;
     double y0;
-    double degrees;
     double pitch;
-    double width = 2.0;
+    double width;
+    double c;
+    double s;
 
     bool operator()(double x, double y) const
     {
-        const double t = (x - x0) * std::cos(degrees * kRadians) + (y - y0) * std::sin(degrees * kRadians);
+        const double t = (x - x0) * c + (y - y0) * s;
         const double phase = t - pitch * std::round(t / pitch);
         return std::abs(phase) <= width / 2;
     }

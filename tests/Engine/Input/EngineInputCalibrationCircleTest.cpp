@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -186,9 +189,17 @@ TEST(EngineInputCalibrationCircleTest, TheMarkersHitSquareGrowsWhenZoomedOut)
 constexpr int kAngleWidth = 640;
 constexpr int kAngleHeight = 480;
 
-void Frame(CKyImage& image, double x, double y)
+// The frame of a mark at (x, y), rendered once: the captures of a test come
+// back to a few mark positions, and rendering, not detecting, is what costs.
+CKyImage& Frame(double x, double y)
 {
-    Render(image, Disc{x, y, 30.0}, 8, {200, 50}, kAngleWidth, kAngleHeight);
+    static std::map<std::pair<double, double>, std::unique_ptr<CKyImage>> frames;
+    std::unique_ptr<CKyImage>& frame = frames[{x, y}];
+    if (!frame) {
+        frame = std::make_unique<CKyImage>();
+        Render(*frame, Disc{x, y, 30.0}, 8, {200, 50}, kAngleWidth, kAngleHeight);
+    }
+    return *frame;
 }
 
 // One capture as the dialog makes it: the stage position, then the start,
@@ -196,9 +207,7 @@ void Frame(CKyImage& image, double x, double y)
 void Capture(CEngineInputCalibrationAngleBase& tool, int side, double markX, double markY, double stageX,
              double stageY, int unit = 2)
 {
-    CKyImage frame;
-    Frame(frame, markX, markY);
-    Owner owner(tool, &frame);
+    Owner owner(tool, &Frame(markX, markY));
     tool.SetCounterDRO(stageX, stageY, 0, unit);
     tool.RunTransfer(side);
     // A stage moved while the detection runs does not move its mark.
@@ -323,8 +332,7 @@ TEST(EngineInputCalibrationCircleTest, ADoubleClickDetectsInTheHalfItFallsIn)
         view.zoom.SetZoomRatio(0.5);
         WithAngle tool;
         view.input.SelectInputObject(&tool);
-        CKyImage frame;
-        Frame(frame, 318, 240); // a candidate of both halves
+        CKyImage& frame = Frame(318, 240); // a candidate of both halves
         tool.CopyImage(frame);
         Owner owner(tool, &frame);
         QTest::mouseDClick(view.windowHandle(), Qt::LeftButton, {}, view.ClientPoint(c.x, 240));

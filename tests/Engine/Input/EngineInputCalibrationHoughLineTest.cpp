@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -20,26 +22,29 @@ using Tool = CEngineInputCalibrationObjectLineHough;
 constexpr int kWidth = 480;
 constexpr int kHeight = 360;
 
-CKyPoint3D Turned(double x, double y, double degrees)
+CKyPoint3D Turned(double x, double y, double degrees, int height)
 {
-    const double cx = kWidth / 2.0, cy = kHeight / 2.0;
+    const double cx = kWidth / 2.0, cy = height / 2.0;
     const double c = std::cos(degrees * kRadians), s = std::sin(degrees * kRadians);
     return CKyPoint3D(cx + (x - cx) * c - (y - cy) * s, cy + (x - cx) * s + (y - cy) * c, 0);
 }
 
-// The dialog's band across the middle, turned about the picture's centre.
-void PlaceBand(Tool& tool, double degrees, double halfLength = kWidth / 3.0)
+// The dialog's band across the middle of a picture of the height, turned about
+// the picture's centre.
+void PlaceBand(Tool& tool, double degrees, double halfLength = kWidth / 3.0, int height = kHeight)
 {
-    const double cx = kWidth / 2.0, cy = kHeight / 2.0;
-    CKyPoint3D corners[4] = {Turned(cx - halfLength, cy - 30, degrees), Turned(cx + halfLength, cy - 30, degrees),
-                             Turned(cx + halfLength, cy + 30, degrees), Turned(cx - halfLength, cy + 30, degrees)};
+    const double cx = kWidth / 2.0, cy = height / 2.0;
+    CKyPoint3D corners[4] = {Turned(cx - halfLength, cy - 30, degrees, height),
+                             Turned(cx + halfLength, cy - 30, degrees, height),
+                             Turned(cx + halfLength, cy + 30, degrees, height),
+                             Turned(cx - halfLength, cy + 30, degrees, height)};
     for (int i = 0; i < 4; ++i)
         tool.SetPoint(i, corners[i]);
 }
 
-template <class Inside> void Render(CKyImage& image, Inside inside)
+template <class Inside> void Render(CKyImage& image, Inside inside, int height = kHeight)
 {
-    EdgePictures::Render(image, kWidth, kHeight, 8, inside, EdgePictures::Tones{50, 200});
+    EdgePictures::Render(image, kWidth, height, 8, inside, EdgePictures::Tones{50, 200});
 }
 
 double Detect(Tool& tool, CKyImage& image)
@@ -60,13 +65,16 @@ struct PitchCase
 
 TEST(EngineInputCalibrationHoughLineTest, MeasuresThePitchOfGraduationsLevelAndTurned)
 {
+    // Only the band's length matters here: the pictures are just high enough
+    // for the band turned by 10 degrees (57 px either side of the middle).
+    constexpr int kBandHeight = 150;
     const PitchCase cases[] = {{25, 0}, {25.4, 0}, {31.3, 0}, {40, 0}, {25, 10}, {25.4, 10}, {31.3, 10}, {40, 10}};
     for (const PitchCase& c : cases) {
         SCOPED_TRACE("pitch " + std::to_string(c.pitch) + " at " + std::to_string(c.degrees));
         CKyImage image;
-        Render(image, Graduations{kWidth / 2.0 + 3.3, kHeight / 2.0, c.degrees, c.pitch});
+        Render(image, Graduations{kWidth / 2.0 + 3.3, kBandHeight / 2.0, c.degrees, c.pitch}, kBandHeight);
         Tool tool;
-        PlaceBand(tool, c.degrees);
+        PlaceBand(tool, c.degrees, kWidth / 3.0, kBandHeight);
         const double spacing = Detect(tool, image);
         EXPECT_NEAR(spacing, c.pitch, 0.1);
         // The comb: the line nearest corner 0, then a tooth every spacing
@@ -94,19 +102,26 @@ TEST(EngineInputCalibrationHoughLineTest, MeasuresThePitchOfGraduationsLevelAndT
 namespace {
 
 // Lines 2 px wide with the normal at the angle (degrees), through the points
-// at the offsets (along the normal) from (x0, y0).
+// at the offsets (along the normal) from (x0, y0). The normal is worked out
+// once, as for the graduations.
 struct LineSet
 {
-    double x0, y0, degrees;
-    std::vector<double> offsets;
+    LineSet(double x0, double y0, double degrees, std::vector<double> offsets)
+        : x0(x0), y0(y0), nx(std::cos(degrees * kRadians)), ny(std::sin(degrees * kRadians)),
+          offsets(std::move(offsets))
+    {
+    }
     bool operator()(double x, double y) const
     {
-        const double t = (x - x0) * std::cos(degrees * kRadians) + (y - y0) * std::sin(degrees * kRadians);
+        const double t = (x - x0) * nx + (y - y0) * ny;
         for (double o : offsets)
             if (std::abs(t - o) <= 1.0)
                 return true;
         return false;
     }
+
+    double x0, y0, nx, ny;
+    std::vector<double> offsets;
 };
 
 std::vector<double> Steps(int count, double pitch, double from)

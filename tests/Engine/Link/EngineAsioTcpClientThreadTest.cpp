@@ -13,7 +13,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -32,9 +34,11 @@ public:
             ++m_reads;
             m_changed.notify_all();
         });
-        client.setErrorCallback([this](int code) {
+        client.setErrorCallback([this, &client](int code) {
+            const bool connected = client.IsConnect() == 1;
             std::lock_guard lock(m_mutex);
             ++m_errors[code];
+            m_connectedAtErrors += connected ? 1 : 0;
             m_changed.notify_all();
         });
     }
@@ -59,12 +63,27 @@ public:
         std::lock_guard lock(m_mutex);
         return m_errors[code];
     }
+    int AllErrors()
+    {
+        std::lock_guard lock(m_mutex);
+        int all = 0;
+        for (const auto& [code, count] : m_errors)
+            all += count;
+        return all;
+    }
+    // Errors reported while IsConnect still gave 1, as the host needs it.
+    int ErrorsWhileConnected()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_connectedAtErrors;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_reads = 0;
     std::map<int, int> m_errors;
+    int m_connectedAtErrors = 0;
 };
 
 // Takes the next message, waiting up to limit for it to be complete.
@@ -298,33 +317,146 @@ TEST(EngineAsioTcpClient, ReceiveBufferHoldsOneMebibyteAndNoMore)
     EXPECT_TRUE(peer.WaitForClientsGone());
 }
 
+// Sends texts of 64 KiB until the queue refuses one, then expects the text at
+// the head to end the link through its deadline, reported once while the link
+// was up. A failure says how far it came.
+void ExpectAFullQueueToEndTheLink(const KyTest::TcpPeer::Options& options)
+{
+    KyTest::TcpPeer peer(options);
+    CallbackLog log;
+    auto client = std::make_unique<CEngineAsioTcpClient>();
+    log.Attach(*client);
+    ASSERT_EQ(client->Connect("127.0.0.1", peer.PortText().c_str()), 1);
+
+    const std::wstring tooLarge(CEngineAsioTcpClient::kLargestWriteQueue + 1, L'z');
+    EXPECT_EQ(client->Send(tooLarge.c_str()), 0);
+
+    const std::wstring chunk(64 * 1024, L'y');
+    size_t accepted = 0;
+    while (client->Send(chunk.c_str()) == 1) {
+        accepted += chunk.size();
+        ASSERT_LT(accepted, size_t{256} << 20) << "the queue never filled";
+    }
+    auto state = [&] {
+        const int connected = client ? client->IsConnect() : 0;
+        return "accepted " + std::to_string(accepted) + " bytes, IsConnect " + std::to_string(connected) +
+               ", read errors " + std::to_string(log.Errors(CEngineAsioTcpClient::kReadFailed)) + ", peer received " +
+               std::to_string(peer.ReceivedSize());
+    };
+    EXPECT_GE(accepted, CEngineAsioTcpClient::kLargestWriteQueue - chunk.size()) << state();
+    EXPECT_EQ(log.Errors(CEngineAsioTcpClient::kWriteFailed), 0) << state();
+
+    // The head cannot be acknowledged whole within its 10 s; the bound is only
+    // there so that a fault ends the test.
+    ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kWriteFailed, 60s)) << state();
+    EXPECT_TRUE(ClosedWithin(*client)) << state();
+    EXPECT_EQ(client->Send(L"x"), 0);
+    client.reset();
+    EXPECT_EQ(log.AllErrors(), 1) << state();
+    EXPECT_EQ(log.ErrorsWhileConnected(), 1);
+}
+
 TEST(EngineAsioTcpClient, WriteQueueHoldsOneMebibyteAndAStalledWriteEndsTheLink)
 {
     // The peer never reads, so the socket's buffers fill and a write stalls.
     KyTest::TcpPeer::Options options;
     options.read = false;
     options.receiveBuffer = 4096;
+    ExpectAFullQueueToEndTheLink(options);
+}
+
+// One text that the socket takes whole at once, and no more: nothing is left
+// to write, yet the peer, which never reads, holds no more than its small
+// window of it. The text still counts as waiting until the peer has it.
+TEST(EngineAsioTcpClient, ATextTheSocketTookWholeButThePeerNeverTakesEndsTheLink)
+{
+    KyTest::TcpPeer::Options options;
+    options.read = false;
+    options.receiveBuffer = 4096;
+    KyTest::TcpPeer peer(options);
+    CallbackLog log;
+    auto client = std::make_unique<CEngineAsioTcpClient>();
+    log.Attach(*client);
+    ASSERT_EQ(client->Connect("127.0.0.1", peer.PortText().c_str()), 1);
+    ASSERT_TRUE(peer.WaitForConnections(1));
+
+    const auto sent = std::chrono::steady_clock::now();
+    ASSERT_EQ(client->Send(std::wstring(8 * 1024, L't').c_str()), 1);
+    ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kWriteFailed, 60s))
+        << "IsConnect " << client->IsConnect() << ", read errors " << log.Errors(CEngineAsioTcpClient::kReadFailed);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, CEngineAsioTcpClient::kWriteTime - 100ms);
+    EXPECT_TRUE(ClosedWithin(*client));
+    client.reset();
+    EXPECT_EQ(log.AllErrors(), 1);
+    EXPECT_EQ(log.ErrorsWhileConnected(), 1);
+}
+
+TEST(EngineAsioTcpClient, APeerThatReadsATrickleEndsTheLinkAsOneThatNeverReads)
+{
+    // 640 bytes a second: every text moves, none is acknowledged whole in 10 s.
+    KyTest::TcpPeer::Options options;
+    options.readSize = 64;
+    options.readPause = 100ms;
+    ExpectAFullQueueToEndTheLink(options);
+}
+
+// A peer that takes about 100 KiB a second keeps the queue busy for longer
+// than the deadline, while each text reaches it well within its 10 s.
+TEST(EngineAsioTcpClient, APeerThatKeepsUpKeepsTheLinkWhileTheQueueStaysBusy)
+{
+    KyTest::TcpPeer::Options options;
+    options.readSize = 2048;
+    options.readPause = 20ms;
     KyTest::TcpPeer peer(options);
     CallbackLog log;
     CEngineAsioTcpClient client;
     log.Attach(client);
     ASSERT_EQ(client.Connect("127.0.0.1", peer.PortText().c_str()), 1);
 
-    const std::wstring tooLarge(CEngineAsioTcpClient::kLargestWriteQueue + 1, L'z');
-    EXPECT_EQ(client.Send(tooLarge.c_str()), 0);
-
-    const std::wstring chunk(64 * 1024, L'y');
-    size_t accepted = 0;
-    while (client.Send(chunk.c_str()) == 1) {
-        accepted += chunk.size();
-        ASSERT_LT(accepted, size_t{256} << 20) << "the queue never filled";
+    // Up to 256 KiB on the way keeps texts waiting in the queue the whole time.
+    constexpr size_t kOnTheWay = 256 * 1024;
+    const std::wstring text(16 * 1024, L'k');
+    size_t sent = 0;
+    const auto end = std::chrono::steady_clock::now() + CEngineAsioTcpClient::kWriteTime + 1s;
+    while (std::chrono::steady_clock::now() < end) {
+        if (sent - peer.ReceivedSize() < kOnTheWay) {
+            ASSERT_EQ(client.Send(text.c_str()), 1) << "sent " << sent << ", received " << peer.ReceivedSize();
+            sent += text.size();
+        } else {
+            std::this_thread::sleep_for(5ms);
+        }
     }
-    EXPECT_GE(accepted, CEngineAsioTcpClient::kLargestWriteQueue - chunk.size());
-    EXPECT_EQ(log.Errors(CEngineAsioTcpClient::kWriteFailed), 0);
+    ASSERT_TRUE(peer.WaitForReceived(sent, 60s)) << "sent " << sent << ", received " << peer.ReceivedSize();
+    EXPECT_EQ(client.IsConnect(), 1);
+    EXPECT_EQ(log.AllErrors(), 0);
+    EXPECT_EQ(peer.Received(), std::string(sent, 'k'));
+}
 
-    ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kWriteFailed, 60s));
-    EXPECT_TRUE(ClosedWithin(client));
-    EXPECT_EQ(client.Send(L"x"), 0);
+// What the tests need of the client's inside: work run on its I/O thread.
+class ClientWithIoThreadWork : public CEngineAsioTcpClient
+{
+public:
+    using CEngineAsioTcpClient::PostToIoThread;
+};
+
+TEST(EngineAsioTcpClient, AFailureOnTheIoThreadEndsTheLinkWithOneError)
+{
+    KyTest::TcpPeer peer;
+    CallbackLog log;
+    auto client = std::make_unique<ClientWithIoThreadWork>();
+    log.Attach(*client);
+    EXPECT_EQ(client->PostToIoThread([] {}), 0) << "no link yet";
+    ASSERT_EQ(client->Connect("127.0.0.1", peer.PortText().c_str()), 1);
+    ASSERT_TRUE(peer.WaitForConnections(1));
+
+    ASSERT_EQ(client->PostToIoThread([] { throw std::runtime_error("a handler failed"); }), 1);
+    ASSERT_TRUE(log.WaitForError(CEngineAsioTcpClient::kReadFailed));
+    EXPECT_TRUE(ClosedWithin(*client));
+    EXPECT_EQ(client->Send(L"late"), 0);
+    EXPECT_TRUE(peer.WaitForClientsGone());
+    client.reset();
+    EXPECT_EQ(log.AllErrors(), 1);
+    EXPECT_EQ(log.ErrorsWhileConnected(), 1);
 }
 
 // Fills the listener's accept queue with connections of our own, so that the

@@ -1,5 +1,7 @@
 #include "Engine/Link/MesLinkProtocol.h"
 #include "Engine/Link/MesLinkSettings.h"
+#include "Platform/Text/KyText.h"
+#include "tests/Support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,52 @@ TEST(MesLinkProtocol, RepliesOfNeitherKindAndListsWithoutTheirTags)
     const MesLinkProtocol::Reply check = MesLinkProtocol::ParseReply(L"<CMD>CHECKWAFER_REP</CMD>\r\n OK");
     EXPECT_EQ(check.kind, Kind::CheckWafer);
     EXPECT_TRUE(check.accepted);
+}
+
+// Each removal works on what the one before left: line ends go first, so a
+// tag split by one is still a tag.
+TEST(MesLinkProtocol, TagsSplitByLineEndsAndNestedInEachOtherAreRemoved)
+{
+    using Kind = MesLinkProtocol::Reply::Kind;
+    const MesLinkProtocol::Reply split =
+        MesLinkProtocol::ParseReply(L"<MS\r\nG><CMD>WAFERLIST\r_REP</CMD><WAFER\nLIST>A, B</WAFERLIST></MSG>");
+    EXPECT_EQ(split.kind, Kind::WaferList);
+    EXPECT_EQ(split.wafers, (std::vector<std::wstring>{L"A", L"B"}));
+    // A tag that only appears once an inner one is gone stays: one pass per tag.
+    const MesLinkProtocol::Reply nested =
+        MesLinkProtocol::ParseReply(L"<CMD>WAFERLIST_REP</CMD><WAFERLIST>A<MS<MSG>G>,B</WAFERLIST>");
+    EXPECT_EQ(nested.wafers, (std::vector<std::wstring>{L"A<MSG>", L"B"}));
+}
+
+// Replies as large as the receive buffer admits, made of nothing but what the
+// parser removes: each is parsed in one pass over the text.
+TEST(MesLinkProtocol, RepliesOfAMebibyteOfTagsOrLineEndsParse)
+{
+    using Kind = MesLinkProtocol::Reply::Kind;
+    const struct
+    {
+        const char* file;
+        Kind kind;
+    } cases[] = {
+        {"mes_cr_1MiB_minus_6.gz", Kind::Other},
+        {"mes_msg_1m.gz", Kind::Other},
+        {"mes_wl_1m.gz", Kind::WaferList},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string bytes = KyTest::ReadGzipFile(KyTest::TestDataDir() / "Engine" / "Link" / c.file);
+        ASSERT_GT(bytes.size(), size_t{1000000});
+        const MesLinkProtocol::Reply reply = MesLinkProtocol::ParseReply(KyText::FromUtf8(bytes));
+        EXPECT_EQ(reply.kind, c.kind);
+        EXPECT_TRUE(reply.wafers.empty());
+    }
+    // Four mebibytes of line ends around a list: removing one match at a time,
+    // each moving the rest of the text, would run for hours.
+    const std::wstring list = L"<MSG><CMD>WAFERLIST_REP</CMD><WAFERLIST>A, B</WAFERLIST></MSG>";
+    const MesLinkProtocol::Reply large =
+        MesLinkProtocol::ParseReply(std::wstring(size_t{2} << 20, L'\r') + list + std::wstring(size_t{2} << 20, L'\n'));
+    EXPECT_EQ(large.kind, Kind::WaferList);
+    EXPECT_EQ(large.wafers, (std::vector<std::wstring>{L"A", L"B"}));
 }
 
 TEST(MesLinkProtocol, ReportNamesAtMidnightAndTheLastSecondOfTheYear)

@@ -3,7 +3,8 @@
 // 127.0.0.1 on an ephemeral port and serves each connection on a thread of its
 // own, collecting what arrives. A responder, when set, answers every complete
 // request (ending with its delimiter); the test may also write to or close the
-// last connection, stop reading, or never accept at all. Every wait is bounded.
+// last connection, stop reading or read slowly, or never accept at all. Every
+// wait is bounded.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -12,6 +13,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -34,6 +36,8 @@ public:
         int backlog = 16;
         bool read = true;       // false: accepted connections are never read
         int receiveBuffer = 0;  // bytes of SO_RCVBUF, 0 for the system's
+        size_t readSize = 65536; // the most bytes taken by one read
+        std::chrono::milliseconds readPause{0}; // between two reads
     };
 
     // Answers one request (without the delimiter) with the bytes to send back,
@@ -102,6 +106,12 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_received;
+    }
+
+    size_t ReceivedSize()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_received.size();
     }
 
     bool WaitForReceived(size_t bytes, std::chrono::milliseconds limit = std::chrono::seconds(30))
@@ -178,19 +188,20 @@ private:
     void ReadLoop(Connection& connection)
     {
         std::string pending;
-        char buffer[65536];
+        std::vector<char> buffer(std::max<size_t>(m_options.readSize, 1));
         for (;;) {
             boost::system::error_code error;
             const size_t bytes = connection.socket.read_some(boost::asio::buffer(buffer), error);
-            if (error)
+            // A slow reader would go on taking what is buffered after the shutdown.
+            if (error || m_stopping)
                 break;
             std::vector<std::string> replies;
             {
                 std::lock_guard lock(m_mutex);
-                m_received.append(buffer, bytes);
+                m_received.append(buffer.data(), bytes);
                 m_changed.notify_all();
                 if (m_responder && !m_delimiter.empty()) {
-                    pending.append(buffer, bytes);
+                    pending.append(buffer.data(), bytes);
                     for (size_t at = pending.find(m_delimiter); at != std::string::npos; at = pending.find(m_delimiter)) {
                         if (std::optional<std::string> reply = m_responder(pending.substr(0, at)))
                             replies.push_back(std::move(*reply));
@@ -202,6 +213,8 @@ private:
                 std::lock_guard lock(connection.writeLock);
                 boost::asio::write(connection.socket, boost::asio::buffer(reply), error);
             }
+            if (m_options.readPause.count() > 0)
+                std::this_thread::sleep_for(m_options.readPause);
         }
         std::lock_guard lock(m_mutex);
         --m_open;

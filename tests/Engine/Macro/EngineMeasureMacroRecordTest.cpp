@@ -7,6 +7,7 @@
 #include "Engine/Draw/EngineDrawObjectPoint.h"
 #include "Engine/Foundation/Archive/KyArchiveFile.h"
 #include "tests/Engine/Macro/MacroTestSupport.h"
+#include "tests/Support/TestSupport.h"
 
 #include <boost/uuid/nil_generator.hpp>
 
@@ -317,4 +318,81 @@ TEST(EngineMeasureMacroRecordTest, HostileFilesAreRefusedAndChangeNothing)
     EXPECT_EQ(read.ReadProperty(kWideKey), 0);
     EXPECT_EQ(FilledRecord(1).WriteProperty(kWideKey), 0);
     EXPECT_TRUE(std::filesystem::is_directory(folder / kKey / "inner"));
+}
+
+namespace {
+
+// The step count of the hostile file, with the item version and the step's
+// class preamble (version 1: no fields) after it.
+constexpr const char* kMillionEmptySteps = " 1000000 1 0 1 ";
+
+std::string EmptyStepsFile()
+{
+    return KyTest::ReadGzipFile(KyTest::TestDataDir() / "Engine" / "Macro" / "macro_steps_1m.gz");
+}
+
+// Two steps of a written macro, each with `count` match objects of version 0,
+// which hold no field; padded so that the counts are below the tokens left.
+std::string EmptyMatchObjectsFile(const std::string& written, std::size_t count)
+{
+    const std::string uuid = "36 [0-9a-f-]{36}";
+    // The first list carries the class preamble (tracking 0, version 1).
+    std::string bytes = std::regex_replace(written, std::regex(" 2 1 0 1 " + uuid + " " + uuid + " "),
+                                           " " + std::to_string(count) + " 0 0 0 ",
+                                           std::regex_constants::format_first_only);
+    bytes = std::regex_replace(bytes, std::regex(" 2 1 " + uuid + " " + uuid + " "),
+                               " " + std::to_string(count) + " 0 ", std::regex_constants::format_first_only);
+    EXPECT_EQ(std::regex_search(bytes, std::regex(uuid + " " + uuid)), false) << "both lists replaced";
+    return bytes.substr(0, bytes.size() - 2) + std::string(4 * count, ' ') + "\r\n";
+}
+
+} // namespace
+
+// Steps of class version 1 and match objects of version 0 take no token of the
+// file, so a count "below the tokens left" could still make millions of them;
+// the objects read from nothing are bounded over the whole file instead.
+TEST(EngineMeasureMacroRecordTest, ObjectsStoredWithoutFieldsAreBoundedOverTheWholeFile)
+{
+    const auto folder = MacroFolder();
+    const std::string million = EmptyStepsFile();
+    ASSERT_NE(million.find(kMillionEmptySteps), std::string::npos);
+    const std::size_t limit = KyArchive::TextReader::kLargestEmptyElementCount;
+    auto steps = [&](std::size_t count) {
+        return Replaced(million, kMillionEmptySteps, " " + std::to_string(count) + " 1 0 1 ");
+    };
+    const CEngineMeasureMacroRecord written = FilledRecord(2);
+    ASSERT_EQ(written.WriteProperty(written.GetFileName().c_str()), 1);
+    const std::string twoSteps = KyTest::ReadFile(folder / KyFolders::ToPath(written.GetFileName()));
+
+    // The first element of a class holds its preamble, so it is read from
+    // something; each later one counts.
+    const struct
+    {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+        std::size_t steps;
+    } cases[] = {
+        {"a million empty steps", million, false, 0},
+        {"empty steps up to the limit", steps(limit + 1), true, limit + 1},
+        {"one empty step more", steps(limit + 2), false, 0},
+        {"empty match objects in two steps up to the limit", EmptyMatchObjectsFile(twoSteps, limit / 2), true, 2},
+        {"one empty match object more", EmptyMatchObjectsFile(twoSteps, limit / 2 + 1), false, 0},
+    };
+    const CEngineMeasureMacroRecord before = FilledRecord(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KyTest::WriteFile(folder / kKey, c.bytes);
+        CEngineMeasureMacroRecord read = before;
+        const KyTest::ResourceUse start = KyTest::CurrentResourceUse();
+        EXPECT_EQ(read.ReadPropertyFile(folder / kKey), c.accepted ? 1 : 0);
+        if (c.accepted) {
+            EXPECT_EQ(read.GetStepsPtr()->size(), c.steps);
+        } else {
+            ExpectSameStored(read, before);
+            // A refused file costs its text (84 MB for 16 MiB), not its steps
+            // (862 bytes each); the address sanitizer adds its own.
+            EXPECT_LT(KyTest::CurrentResourceUse().peakBytes - start.peakBytes, uint64_t{256} << 20);
+        }
+    }
 }
