@@ -86,15 +86,18 @@ inline std::optional<Frame> GrabFrameWhere(COptirenManager& manager, const std::
 }
 
 // The ordinals each whole frame's processing called, for one camera, from
-// the transfer-end callbacks (each begins with the transfer bits, 86).
+// the transfer-end callbacks (each begins with the transfer bits, 86). Calls
+// before the first 86 belong to a frame whose start was cleared from the log.
 inline std::vector<std::vector<int>> FrameChains(int camera)
 {
     std::vector<std::vector<int>> chains;
     for (const SentechSdk::SimulatedCall& call : Cameras().Calls()) {
         if (!call.inTransfer || call.camera != camera)
             continue;
-        if (call.ordinal == 86 || chains.empty())
+        if (call.ordinal == 86)
             chains.emplace_back();
+        else if (chains.empty())
+            continue;
         chains.back().push_back(call.ordinal);
     }
     // The last one may still be under way.
