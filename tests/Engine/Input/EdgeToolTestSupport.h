@@ -65,15 +65,33 @@ template <class Tool> struct Scene
     std::vector<int> codes;
 };
 
+// The tool drawn alone on the background at the zoom, image point `origin` at (0, 0).
+inline QImage DrawOn(CEngineInputObjectBase& tool, const QColor& background, int width, int height, double zoom,
+                     const CKyPoint3D& origin)
+{
+    QImage target(width, height, QImage::Format_ARGB32_Premultiplied);
+    target.fill(background);
+    QPainter painter(&target);
+    tool.Draw(painter, zoom, origin, 0.0, 0);
+    painter.end();
+    return target;
+}
+
 // The tool drawn alone on black at zoom 1, image pixel (0, 0) at (0, 0).
 inline QImage DrawAlone(CEngineInputObjectBase& tool, int width = kWidth, int height = kHeight)
 {
-    QImage target(width, height, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::black);
-    QPainter painter(&target);
-    tool.Draw(painter, 1.0, CKyPoint3D(), 0.0, 0);
-    painter.end();
-    return target;
+    return DrawOn(tool, Qt::black, width, height, 1.0, CKyPoint3D());
+}
+
+// The tool drawn alone on white, 400 x 300.
+inline QImage DrawOnWhite(CEngineInputObjectBase& tool, double zoom, const CKyPoint3D& origin)
+{
+    return DrawOn(tool, Qt::white, 400, 300, zoom, origin);
+}
+
+inline bool White(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y) == QColor(Qt::white);
 }
 
 // A tool in a host view in live video: the stage at (100, 50) pixels and 12 um

@@ -14,24 +14,11 @@
 
 namespace {
 
+using EdgeToolTest::DrawOnWhite;
+using EdgeToolTest::White;
+
 using Tool = CEngineInputObjectFocusIndicator;
 using Unit = CEngineCalibrationManager;
-
-// The tool drawn alone on white.
-QImage Drawn(Tool& tool, double zoom, CKyPoint3D origin)
-{
-    QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::white);
-    QPainter painter(&target);
-    tool.Draw(painter, zoom, origin, 0.0, 0);
-    painter.end();
-    return target;
-}
-
-bool White(const QImage& image, int x, int y)
-{
-    return image.pixelColor(x, y) == QColor(Qt::white);
-}
 
 bool Veiled(const QImage& image, int x, int y)
 {
@@ -75,29 +62,29 @@ TEST(EngineInputFocusIndicatorTest, TheClearAreaSitsAtTheCounterPosition)
     EXPECT_EQ(scene.tool.GetAOIHeight(), 50.0);
 
     // No calibration node: one unit per pixel.
-    ExpectArea(Drawn(scene.tool, 2.0, CKyPoint3D(10, 20, 0)), 160, 70, 260, 170);
+    ExpectArea(DrawOnWhite(scene.tool, 2.0, CKyPoint3D(10, 20, 0)), 160, 70, 260, 170);
     // Zoom 0.5: 25 x 25 view pixels around (50, 25) + origin.
-    ExpectArea(Drawn(scene.tool, 0.5, CKyPoint3D(100.5, 100.5, 0)), 138, 113, 163, 138);
+    ExpectArea(DrawOnWhite(scene.tool, 0.5, CKyPoint3D(100.5, 100.5, 0)), 138, 113, 163, 138);
     {
         // 2 um per pixel: the counter's 100 x 50 um lie at (50, 25) pixels.
         const DrawTest::ScopedCalibration calibration(2.0, Unit::kMicrometre);
-        ExpectArea(Drawn(scene.tool, 1.0, CKyPoint3D(100, 100, 0)), 125, 100, 175, 150);
+        ExpectArea(DrawOnWhite(scene.tool, 1.0, CKyPoint3D(100, 100, 0)), 125, 100, 175, 150);
         // The counter in millimetres reads the same.
         scene.view.input.SetCounterDRO(0.1, 0.05, 0, Unit::kMillimetre);
-        ExpectArea(Drawn(scene.tool, 1.0, CKyPoint3D(100, 100, 0)), 125, 100, 175, 150);
+        ExpectArea(DrawOnWhite(scene.tool, 1.0, CKyPoint3D(100, 100, 0)), 125, 100, 175, 150);
     }
     scene.view.input.SetCounterDRO(100, 50, 0, Unit::kMicrometre);
     for (const double unusable : {0.0, -1.0}) {
         // A node whose scale cannot divide counts as one unit per pixel.
         const DrawTest::ScopedCalibration calibration(unusable, Unit::kMicrometre);
-        ExpectArea(Drawn(scene.tool, 1.0, CKyPoint3D(100, 100, 0)), 175, 125, 225, 175);
+        ExpectArea(DrawOnWhite(scene.tool, 1.0, CKyPoint3D(100, 100, 0)), 175, 125, 225, 175);
     }
 }
 
 TEST(EngineInputFocusIndicatorTest, WithoutAnInputManagerNothingIsDrawn)
 {
     Tool tool;
-    const QImage image = Drawn(tool, 1.0, CKyPoint3D());
+    const QImage image = DrawOnWhite(tool, 1.0, CKyPoint3D());
     EXPECT_TRUE(White(image, 0, 0) && White(image, 200, 150));
     std::unique_ptr<CEngineDrawObjectBase> other(tool.AllocateObject(1));
     EXPECT_EQ(other->GetType(), Tool::kType);

@@ -17,6 +17,9 @@
 
 namespace {
 
+using EdgeToolTest::DrawOnWhite;
+using EdgeToolTest::White;
+
 using Layer = CEngineInputObjectImageTilingObjectLayer;
 
 QImage Tile(int width, int height, QColor colour)
@@ -24,21 +27,6 @@ QImage Tile(int width, int height, QColor colour)
     QImage tile(width, height, QImage::Format_ARGB32_Premultiplied);
     tile.fill(colour);
     return tile;
-}
-
-QImage Drawn(Layer& layer, double zoom, CKyPoint3D origin)
-{
-    QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
-    target.fill(Qt::white);
-    QPainter painter(&target);
-    layer.Draw(painter, zoom, origin, 0.0, 0);
-    painter.end();
-    return target;
-}
-
-bool White(const QImage& image, int x, int y)
-{
-    return image.pixelColor(x, y) == QColor(Qt::white);
 }
 
 void Key(QWidget& view, QEvent::Type type, int key)
@@ -58,11 +46,11 @@ TEST(EngineInputImageTilingLayerTest, TilesAreDrawnHalfTransparentAroundTheirCen
     Layer layer;
     CKyPoint3D position(500, 400, 0);
     layer.AddLayer(Tile(200, 100, Qt::red), &position);
-    EXPECT_TRUE(White(Drawn(layer, 0.5, CKyPoint3D(10, 20, 0)), 260, 220)) << "nothing before the image size";
+    EXPECT_TRUE(White(DrawOnWhite(layer, 0.5, CKyPoint3D(10, 20, 0)), 260, 220)) << "nothing before the image size";
 
     layer.SetImgSize(CKyRect(0, 0, 1000, 800));
     // Into (210, 195) to (310, 245).
-    const QImage image = Drawn(layer, 0.5, CKyPoint3D(10, 20, 0));
+    const QImage image = DrawOnWhite(layer, 0.5, CKyPoint3D(10, 20, 0));
     for (const auto& [x, y] : {std::pair{210, 195}, std::pair{309, 244}, std::pair{260, 220}}) {
         const QColor c = image.pixelColor(x, y);
         EXPECT_EQ(c.red(), 255) << x << ", " << y;
@@ -78,7 +66,7 @@ TEST(EngineInputImageTilingLayerTest, TilesAreDrawnHalfTransparentAroundTheirCen
     layer.InsertImage(0, Tile(200, 100, Qt::red), &centred);
     layer.RemoveImage(1);
     EXPECT_EQ(layer.GetLayerCount(), 1);
-    EXPECT_FALSE(White(Drawn(layer, 0.5, CKyPoint3D(10, 20, 0)), 260, 220));
+    EXPECT_FALSE(White(DrawOnWhite(layer, 0.5, CKyPoint3D(10, 20, 0)), 260, 220));
 }
 
 TEST(EngineInputImageTilingLayerTest, TheFirstTileEndsOnTop)
@@ -89,7 +77,7 @@ TEST(EngineInputImageTilingLayerTest, TheFirstTileEndsOnTop)
     CKyPoint3D b(50, 50, 0);
     layer.AddLayer(Tile(20, 20, Qt::red), &a);
     layer.AddLayer(Tile(20, 20, Qt::blue), &b);
-    const QColor c = Drawn(layer, 1.0, CKyPoint3D()).pixelColor(50, 50);
+    const QColor c = DrawOnWhite(layer, 1.0, CKyPoint3D()).pixelColor(50, 50);
     // Red at half over blue at half over white.
     EXPECT_NEAR(c.red(), 191, 2);
     EXPECT_NEAR(c.green(), 64, 2);
@@ -172,12 +160,12 @@ TEST(EngineInputImageTilingLayerTest, TheListGrowsAndEmpties)
     EXPECT_THROW(layer.InsertImage(4, Tile(10, 10, Qt::red), &a), std::invalid_argument);
     EXPECT_THROW(layer.RemoveImage(3), std::invalid_argument);
     EXPECT_EQ(layer.GetLayerCount(), 3);
-    EXPECT_FALSE(White(Drawn(layer, 1.0, CKyPoint3D()), 20, 20));
+    EXPECT_FALSE(White(DrawOnWhite(layer, 1.0, CKyPoint3D()), 20, 20));
 
     layer.RemoveImage(-1);
     EXPECT_EQ(layer.GetLayerCount(), 0);
-    EXPECT_TRUE(White(Drawn(layer, 1.0, CKyPoint3D()), 20, 20));
-    EXPECT_TRUE(White(Drawn(layer, 1.0, CKyPoint3D()), 50, 50));
+    EXPECT_TRUE(White(DrawOnWhite(layer, 1.0, CKyPoint3D()), 20, 20));
+    EXPECT_TRUE(White(DrawOnWhite(layer, 1.0, CKyPoint3D()), 50, 50));
     EXPECT_EQ(a, CKyPoint3D(50, 50, 0)) << "the records stay the caller's";
 
     std::unique_ptr<CEngineDrawObjectBase> other(layer.AllocateObject(1));
